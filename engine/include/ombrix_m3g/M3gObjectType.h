@@ -1,0 +1,36 @@
+#ifndef OMBRIX_M3G_M3GOBJECTTYPE_H
+#define OMBRIX_M3G_M3GOBJECTTYPE_H
+
+namespace ombrix_m3g {
+
+// The object-type byte of an M3G file.
+enum M3gObjectType {
+    M3G_HEADER = 0,
+    M3G_ANIMATION_CONTROLLER = 1,
+    M3G_ANIMATION_TRACK = 2,
+    M3G_APPEARANCE = 3,
+    M3G_BACKGROUND = 4,
+    M3G_CAMERA = 5,
+    M3G_COMPOSITING_MODE = 6,
+    M3G_FOG = 7,
+    M3G_POLYGON_MODE = 8,
+    M3G_GROUP = 9,
+    M3G_IMAGE2D = 10,
+    M3G_TRIANGLE_STRIP_ARRAY = 11,
+    M3G_LIGHT = 12,
+    M3G_MATERIAL = 13,
+    M3G_MESH = 14,
+    M3G_MORPHING_MESH = 15,
+    M3G_SKINNED_MESH = 16,
+    M3G_TEXTURE2D = 17,
+    M3G_SPRITE3D = 18,
+    M3G_KEYFRAME_SEQUENCE = 19,
+    M3G_VERTEX_ARRAY = 20,
+    M3G_VERTEX_BUFFER = 21,
+    M3G_WORLD = 22,
+    M3G_EXTERNAL_REFERENCE = 255,
+};
+
+}
+
+#endif

@@ -1,0 +1,91 @@
+#ifndef OMBRIX_M3G_OBJECT3D_H
+#define OMBRIX_M3G_OBJECT3D_H
+
+#include "ombrix_m3g/Variant.h"
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <set>
+#include <vector>
+
+namespace ombrix_m3g {
+
+class AnimationTrack;
+class M3gObjectInputStream;
+class Object3D;
+class UserObject;
+
+// The objects read so far from a file; an ObjectIndex is a position in it.
+typedef std::vector<boost::shared_ptr<Object3D>> ObjectList;
+
+// Root of every engine object: user ID, animation tracks, user object, reference enumeration,
+// search, duplication and debug print. Objects are built in two phases: a class's static
+// create allocates the object, hands it to a shared_ptr and then calls init, so virtual calls
+// made while initialising reach the most derived class.
+class Object3D : public boost::enable_shared_from_this<Object3D> {
+public:
+    // Lists the object's references into out (or only counts them when out is null) and
+    // returns their number. Overrides call the base first, then append their own.
+    virtual int getReferences(boost::shared_ptr<Object3D>* out, int max);
+#ifdef OMBRIX_M3G_DESKTOP
+    // Builds a new Java peer of the object's class; a local reference.
+    virtual jobject createJavaPeer(JNIEnv* env) = 0;
+#endif
+    virtual void print();
+    virtual ~Object3D();
+    virtual boost::shared_ptr<Object3D> duplicateImpl(boost::shared_ptr<Object3D> target);
+    virtual void resetToDefaults();
+
+    void setUserID(int userID) { m_userID = userID; }
+    int getUserID() const { return m_userID; }
+    void setUserObject(const boost::shared_ptr<UserObject>& userObject) { m_userObject = userObject; }
+    const boost::shared_ptr<UserObject>& getUserObject() const { return m_userObject; }
+
+    void addAnimationTrack(const boost::shared_ptr<AnimationTrack>& track);
+    const boost::shared_ptr<AnimationTrack>& getAnimationTrack(unsigned int index) const;
+    void removeAnimationTrack(const boost::shared_ptr<AnimationTrack>& track);
+    int getAnimationTrackCount() const { return int(m_animationTracks.size()); }
+
+    // Appends the non-empty entries of refs to out at count; see getReferences.
+    static int processArrayReferences(const boost::shared_ptr<Object3D>* refs, int n,
+                                      boost::shared_ptr<Object3D>* out, int max, int& count);
+
+    boost::shared_ptr<Object3D> find(int userID);
+    boost::shared_ptr<Object3D> duplicate();
+
+    // Reads the Object3D part of an object from a file.
+    void load(M3gObjectInputStream& stream, const ObjectList& objects);
+
+#ifdef OMBRIX_M3G_DESKTOP
+    jobject getJavaPeer(JNIEnv* env);
+    jobject setBackReference(JNIEnv* env, jobject peer);
+#endif
+
+protected:
+    Object3D();
+    void init();
+
+    // Appends one reference of an override of getReferences: empty ones are skipped, and one
+    // that does not fit below max throws std::invalid_argument with the class's message.
+    static void appendReference(const boost::shared_ptr<Object3D>& ref, boost::shared_ptr<Object3D>* out,
+                                int max, int& count, const char* overflowMessage);
+
+private:
+    Object3D(const Object3D&) = delete;
+    Object3D& operator=(const Object3D&) = delete;
+
+    boost::shared_ptr<Object3D> findIn(int userID, std::set<const Object3D*>& visited);
+
+    std::vector<boost::shared_ptr<AnimationTrack>> m_animationTracks;
+    boost::shared_ptr<UserObject> m_userObject;
+    int m_userID = 0;
+#ifdef OMBRIX_M3G_DESKTOP
+    jobject m_javaPeer = nullptr;
+    JavaVM* m_javaVM = nullptr;
+#endif
+};
+
+}
+
+#endif

@@ -1,0 +1,227 @@
+#include "ombrix_m3g/Object3D.h"
+#include "ombrix_m3g/AnimationTrack.h"
+#include "ombrix_m3g/JavaGlobalRef.h"
+#include "ombrix_m3g/LoadReference.h"
+#include "ombrix_m3g/M3gObjectInputStream.h"
+#include "ombrix_m3g/MapUserObject.h"
+#include "ombrix_m3g/Print.h"
+
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace ombrix_m3g {
+
+Object3D::Object3D() {}
+
+Object3D::~Object3D()
+{
+#ifdef OMBRIX_M3G_DESKTOP
+    releaseJavaGlobalRef(m_javaVM, m_javaPeer);
+#endif
+}
+
+void Object3D::init()
+{
+    resetToDefaults();
+}
+
+void Object3D::resetToDefaults()
+{
+    m_userObject.reset();
+    m_userID = 0;
+}
+
+void Object3D::addAnimationTrack(const boost::shared_ptr<AnimationTrack>& track)
+{
+    if (!track)
+        throw std::invalid_argument("attempt to add null AnimationTrack");
+    if (std::find(m_animationTracks.begin(), m_animationTracks.end(), track) != m_animationTracks.end())
+        throw std::invalid_argument("attempt to add an AnimationTrack multiple times");
+    m_animationTracks.push_back(track);
+}
+
+const boost::shared_ptr<AnimationTrack>& Object3D::getAnimationTrack(unsigned int index) const
+{
+    static const boost::shared_ptr<AnimationTrack> none;
+    if (m_animationTracks.empty())
+        return none;
+    if (index >= m_animationTracks.size())
+        throw std::out_of_range("Object3D::getAnimationTrack index out of range.");
+    return m_animationTracks[index];
+}
+
+void Object3D::removeAnimationTrack(const boost::shared_ptr<AnimationTrack>& track)
+{
+    if (!track)
+        return;
+    auto it = std::find(m_animationTracks.begin(), m_animationTracks.end(), track);
+    if (it != m_animationTracks.end())
+        m_animationTracks.erase(it);
+}
+
+int Object3D::getReferences(boost::shared_ptr<Object3D>* out, int max)
+{
+    const int count = int(m_animationTracks.size());
+    if (out == nullptr)
+        return count;
+    if (count > std::max(max, 0))
+        throw std::invalid_argument("Reference count from getReferences exceeds max");
+    std::copy(m_animationTracks.begin(), m_animationTracks.end(), out);
+    return count;
+}
+
+void Object3D::appendReference(const boost::shared_ptr<Object3D>& ref, boost::shared_ptr<Object3D>* out,
+                               int max, int& count, const char* overflowMessage)
+{
+    if (!ref)
+        return;
+    if (out != nullptr) {
+        if (count >= max)
+            throw std::invalid_argument(overflowMessage);
+        out[count] = ref;
+    }
+    ++count;
+}
+
+int Object3D::processArrayReferences(const boost::shared_ptr<Object3D>* refs, int n,
+                                     boost::shared_ptr<Object3D>* out, int max, int& count)
+{
+    if (refs == nullptr)
+        return count;
+    const int first = count;
+    for (int i = 0; i < n; ++i) {
+        if (!refs[i])
+            continue;
+        if (out != nullptr) {
+            if (count >= max) {
+                std::fill(out + first, out + count, boost::shared_ptr<Object3D>());
+                count = first;
+                throw std::range_error("Object3D::processArrayReferences: number of references exceeds max");
+            }
+            out[count] = refs[i];
+        }
+        ++count;
+    }
+    return count;
+}
+
+boost::shared_ptr<Object3D> Object3D::find(int userID)
+{
+    std::set<const Object3D*> visited;
+    return findIn(userID, visited);
+}
+
+// Depth first, pre-order, references in getReferences order. An object already searched
+// cannot match now either, so skipping it keeps the result and ends the walk on a cycle.
+boost::shared_ptr<Object3D> Object3D::findIn(int userID, std::set<const Object3D*>& visited)
+{
+    if (m_userID == userID)
+        return shared_from_this();
+    if (!visited.insert(this).second)
+        return boost::shared_ptr<Object3D>();
+    const int count = getReferences(nullptr, 0);
+    if (count <= 0)
+        return boost::shared_ptr<Object3D>();
+    std::vector<boost::shared_ptr<Object3D>> refs(count);
+    getReferences(refs.data(), count);
+    for (const auto& ref : refs) {
+        if (!ref || visited.count(ref.get()))
+            continue;
+        if (boost::shared_ptr<Object3D> found = ref->findIn(userID, visited))
+            return found;
+    }
+    return boost::shared_ptr<Object3D>();
+}
+
+boost::shared_ptr<Object3D> Object3D::duplicate()
+{
+    return duplicateImpl(boost::shared_ptr<Object3D>());
+}
+
+boost::shared_ptr<Object3D> Object3D::duplicateImpl(boost::shared_ptr<Object3D> target)
+{
+    if (!target)
+        return target;
+    target->m_userID = m_userID;
+    target->m_userObject = m_userObject;
+    // Copied as it stands: a loaded object may list one track twice.
+    target->m_animationTracks = m_animationTracks;
+    return target;
+}
+
+void Object3D::load(M3gObjectInputStream& stream, const ObjectList& objects)
+{
+    resetToDefaults();
+    setUserID(int(stream.readUInt32()));
+
+    const uint32_t trackCount = stream.readUInt32();
+    stream.checkArrayLength(trackCount, 4);
+    for (uint32_t i = 0; i < trackCount; ++i) {
+        // Appended directly: a file may list one track twice.
+        m_animationTracks.push_back(resolveReference<AnimationTrack>(
+            objects, stream.readUInt32(), "Object3D file load.. invalid AnimationTrack refernece index",
+            "Object3D file load.. invalid AnimationTrack being set as attribute"));
+    }
+
+    const uint32_t parameterCount = stream.readUInt32();
+    if (parameterCount == 0)
+        return;
+    stream.checkArrayLength(parameterCount, 8); // an ID and a length each, at the least
+    boost::shared_ptr<MapUserObject> parameters = boost::make_shared<MapUserObject>();
+    for (uint32_t i = 0; i < parameterCount; ++i) {
+        const unsigned int id = stream.readUInt32();
+        std::vector<unsigned char> value = stream.readByteArray();
+        if (parameters->parameters().count(id))
+            throw std::runtime_error("Duplicated ID while reading user params.");
+        std::fprintf(stderr, "ID = %u", id);
+        std::fputs("Value = ", stderr);
+        std::fwrite(value.data(), 1, value.size(), stderr);
+        std::fputc('\n', stderr);
+        parameters->parameters()[id] = std::move(value);
+    }
+    setUserObject(parameters);
+}
+
+void Object3D::print()
+{
+    printLine("OBJECT_3D");
+    printLine("=========");
+    printField("UserID:                 %u", unsigned(m_userID));
+    if (!m_animationTracks.empty()) {
+        printField("NumberAnimationTracks: %u", unsigned(m_animationTracks.size()));
+        for (size_t i = 0; i < m_animationTracks.size(); ++i)
+            printField("\tAnimationTrackID[%u]: %u", unsigned(i), unsigned(m_animationTracks[i]->getUserID()));
+    }
+    if (auto* map = dynamic_cast<MapUserObject*>(m_userObject.get())) {
+        printField("NumUserParams:          %u", unsigned(map->parameters().size()));
+        for (const auto& entry : map->parameters())
+            printField("ParameterID:    %u,      Value: %.*s", entry.first, int(entry.second.size()),
+                       reinterpret_cast<const char*>(entry.second.data()));
+    }
+}
+
+#ifdef OMBRIX_M3G_DESKTOP
+
+jobject Object3D::getJavaPeer(JNIEnv* env)
+{
+    if (m_javaPeer != nullptr)
+        return env->NewLocalRef(m_javaPeer);
+    return createJavaPeer(env);
+}
+
+jobject Object3D::setBackReference(JNIEnv* env, jobject peer)
+{
+    if (m_javaVM == nullptr)
+        env->GetJavaVM(&m_javaVM);
+    if (m_javaPeer != nullptr)
+        env->DeleteGlobalRef(m_javaPeer);
+    m_javaPeer = env->NewGlobalRef(peer);
+    return m_javaPeer;
+}
+
+#endif
+
+}

@@ -1,0 +1,7 @@
+#include "ombrix_m3g/UserObject.h"
+
+namespace ombrix_m3g {
+
+UserObject::~UserObject() {}
+
+}

@@ -1,0 +1,108 @@
+#include "FakeJni.h"
+
+#ifdef OMBRIX_M3G_DESKTOP
+
+#include <algorithm>
+#include <cstring>
+
+namespace ombrix_test {
+
+namespace {
+FakeJni* g_current = nullptr;
+}
+
+FakeJni::FakeJni() : m_handles(4096)
+{
+    std::memset(&m_invoke, 0, sizeof m_invoke);
+    std::memset(&m_native, 0, sizeof m_native);
+    m_invoke.GetEnv = &FakeJni::getEnv;
+    m_invoke.AttachCurrentThread = &FakeJni::attachCurrentThread;
+    m_invoke.DetachCurrentThread = &FakeJni::detachCurrentThread;
+    m_native.GetJavaVM = &FakeJni::getJavaVM;
+    m_native.NewGlobalRef = &FakeJni::newGlobalRef;
+    m_native.DeleteGlobalRef = &FakeJni::deleteGlobalRef;
+    m_native.NewLocalRef = &FakeJni::newLocalRef;
+    m_vm.functions = &m_invoke;
+    m_env.functions = &m_native;
+    g_current = this;
+}
+
+FakeJni::~FakeJni()
+{
+    g_current = nullptr;
+}
+
+FakeJni* FakeJni::self(JavaVM*) { return g_current; }
+FakeJni* FakeJni::self(JNIEnv*) { return g_current; }
+
+jobject FakeJni::newObject()
+{
+    return reinterpret_cast<jobject>(&m_handles[m_nextHandle++ % m_handles.size()]);
+}
+
+jint JNICALL FakeJni::getEnv(JavaVM* vm, void** env, jint version)
+{
+    FakeJni* f = self(vm);
+    f->calls.push_back("GetEnv " + std::to_string(version));
+    if (f->getEnvFailures > 0) {
+        --f->getEnvFailures;
+        *env = nullptr;
+        return JNI_EDETACHED;
+    }
+    *env = f->env();
+    return JNI_OK;
+}
+
+jint JNICALL FakeJni::attachCurrentThread(JavaVM* vm, void** env, void*)
+{
+    FakeJni* f = self(vm);
+    f->calls.push_back("AttachCurrentThread");
+    if (!f->attachSucceeds) {
+        *env = nullptr;
+        return JNI_ERR;
+    }
+    *env = f->env();
+    return JNI_OK;
+}
+
+jint JNICALL FakeJni::detachCurrentThread(JavaVM* vm)
+{
+    self(vm)->calls.push_back("DetachCurrentThread");
+    return JNI_OK;
+}
+
+jint JNICALL FakeJni::getJavaVM(JNIEnv* env, JavaVM** vm)
+{
+    FakeJni* f = self(env);
+    f->calls.push_back("GetJavaVM");
+    *vm = f->vm();
+    return JNI_OK;
+}
+
+jobject JNICALL FakeJni::newGlobalRef(JNIEnv* env, jobject)
+{
+    FakeJni* f = self(env);
+    f->calls.push_back("NewGlobalRef");
+    jobject ref = f->newObject();
+    f->liveGlobalRefs.push_back(ref);
+    return ref;
+}
+
+void JNICALL FakeJni::deleteGlobalRef(JNIEnv* env, jobject obj)
+{
+    FakeJni* f = self(env);
+    f->calls.push_back("DeleteGlobalRef");
+    auto it = std::find(f->liveGlobalRefs.begin(), f->liveGlobalRefs.end(), obj);
+    if (it != f->liveGlobalRefs.end())
+        f->liveGlobalRefs.erase(it);
+}
+
+jobject JNICALL FakeJni::newLocalRef(JNIEnv* env, jobject obj)
+{
+    self(env)->calls.push_back("NewLocalRef");
+    return obj;
+}
+
+}
+
+#endif

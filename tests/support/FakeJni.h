@@ -1,0 +1,59 @@
+#ifndef OMBRIX_TEST_FAKEJNI_H
+#define OMBRIX_TEST_FAKEJNI_H
+
+#include "ombrix_m3g/Variant.h"
+
+#ifdef OMBRIX_M3G_DESKTOP
+
+#include <string>
+#include <vector>
+
+namespace ombrix_test {
+
+// A stand-in Java VM and environment for the engine's few JNI calls: it records every call and
+// lets a test decide whether GetEnv and AttachCurrentThread succeed. References are plain
+// addresses handed out by the fake.
+class FakeJni {
+public:
+    FakeJni();
+    ~FakeJni();
+    FakeJni(const FakeJni&) = delete;
+    FakeJni& operator=(const FakeJni&) = delete;
+
+    JavaVM* vm() { return &m_vm; }
+    JNIEnv* env() { return &m_env; }
+
+    // How many GetEnv calls fail before one succeeds (3 or more: the thread has no environment).
+    int getEnvFailures = 0;
+    bool attachSucceeds = true;
+
+    // A fresh object reference, as Java would pass one in.
+    jobject newObject();
+
+    std::vector<std::string> calls;
+    std::vector<jobject> liveGlobalRefs;
+
+private:
+    static FakeJni* self(JavaVM* vm);
+    static FakeJni* self(JNIEnv* env);
+    static jint JNICALL getEnv(JavaVM* vm, void** env, jint version);
+    static jint JNICALL attachCurrentThread(JavaVM* vm, void** env, void* args);
+    static jint JNICALL detachCurrentThread(JavaVM* vm);
+    static jint JNICALL getJavaVM(JNIEnv* env, JavaVM** vm);
+    static jobject JNICALL newGlobalRef(JNIEnv* env, jobject obj);
+    static void JNICALL deleteGlobalRef(JNIEnv* env, jobject obj);
+    static jobject JNICALL newLocalRef(JNIEnv* env, jobject obj);
+
+    JNIInvokeInterface_ m_invoke;
+    JNINativeInterface_ m_native;
+    JavaVM m_vm;
+    JNIEnv m_env;
+    std::vector<char> m_handles; // backing store for the addresses handed out
+    size_t m_nextHandle = 0;
+};
+
+}
+
+#endif
+
+#endif

@@ -1,0 +1,71 @@
+#ifndef OMBRIX_TEST_TESTOBJECTS_H
+#define OMBRIX_TEST_TESTOBJECTS_H
+
+#include "ombrix_m3g/AnimationTrack.h"
+#include "ombrix_m3g/Object3D.h"
+
+#include <boost/pointer_cast.hpp>
+
+#include <vector>
+
+namespace ombrix_test {
+
+// A concrete Object3D that lists a set of references of its own after its tracks, for tests of
+// the behaviour every class inherits.
+class TestObject : public ombrix_m3g::Object3D {
+public:
+    static boost::shared_ptr<TestObject> create()
+    {
+        boost::shared_ptr<TestObject> object(new TestObject);
+        object->init();
+        return object;
+    }
+
+    std::vector<boost::shared_ptr<ombrix_m3g::Object3D>> references;
+
+    int getReferences(boost::shared_ptr<ombrix_m3g::Object3D>* out, int max) override
+    {
+        int count = Object3D::getReferences(out, max);
+        for (const auto& ref : references)
+            appendReference(ref, out, max, count, "TestObject: too many references");
+        return count;
+    }
+
+    boost::shared_ptr<ombrix_m3g::Object3D> duplicateImpl(boost::shared_ptr<ombrix_m3g::Object3D> target) override
+    {
+        if (!target)
+            target = create();
+        Object3D::duplicateImpl(target);
+        boost::dynamic_pointer_cast<TestObject>(target)->references = references;
+        return target;
+    }
+
+#ifdef OMBRIX_M3G_DESKTOP
+    jobject createJavaPeer(JNIEnv*) override { return nullptr; }
+#endif
+
+protected:
+    TestObject() {}
+};
+
+// An animation track with no behaviour of its own, to fill track lists.
+class TestTrack : public ombrix_m3g::AnimationTrack {
+public:
+    static boost::shared_ptr<TestTrack> create()
+    {
+        boost::shared_ptr<TestTrack> track(new TestTrack);
+        track->init();
+        return track;
+    }
+
+#ifdef OMBRIX_M3G_DESKTOP
+    jobject createJavaPeer(JNIEnv*) override { return nullptr; }
+#endif
+
+private:
+    TestTrack() {}
+};
+
+}
+
+#endif
