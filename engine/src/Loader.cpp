@@ -3,6 +3,7 @@
 #include "ombrix_m3g/M3gObjectType.h"
 
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 
 namespace ombrix_m3g {
@@ -41,10 +42,12 @@ int Loader::readSection(M3gObjectInputStream& stream, ObjectList& objects)
         stream.beginStoredObjects(objectsLength);
         readObjects(stream, objects);
     } else {
-        std::vector<uint8_t> compressed(objectsLength);
-        stream.readBytes(compressed.data(), objectsLength);
-        const int64_t inflated = stream.uncompress(compressed.data(), objectsLength, uncompressedLength);
-        std::vector<uint8_t>().swap(compressed);
+        int64_t inflated;
+        {
+            std::unique_ptr<uint8_t[]> compressed(new uint8_t[objectsLength]);
+            stream.readBytes(compressed.get(), objectsLength);
+            inflated = stream.uncompress(compressed.get(), objectsLength, uncompressedLength);
+        }
         stream.beginBufferedObjects();
         if (inflated > 0)
             readObjects(stream, objects);

@@ -25,12 +25,13 @@ inline uint32_t littleEndian32(const uint8_t* b)
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
-// First output room for a section's inflated data: enough for typical ratios, never more than
-// the section claims; the buffer grows while inflating when the data really is larger.
+// First output room for a section's inflated data: what the section declares, but never more
+// than typical compression ratios allow on the bytes really present; when the data is larger
+// the buffer grows while inflating, so a lying length cannot make a huge allocation.
 size_t initialInflateRoom(uint32_t srcLength, uint32_t dstLength)
 {
-    const uint64_t guess = std::max<uint64_t>(uint64_t(srcLength) * 4, 64 * 1024);
-    return size_t(std::min<uint64_t>(guess, dstLength));
+    const uint64_t plausible = uint64_t(srcLength) * 16 + 64 * 1024;
+    return size_t(std::min<uint64_t>(plausible, dstLength));
 }
 
 }
@@ -89,7 +90,7 @@ int M3gObjectInputStream::read(void* dst, int n)
     if (k == 0)
         return 0;
     if (m_window == Window::BufferedObjects) {
-        std::memcpy(dst, m_buffer.data() + m_bufferPos, k);
+        std::memcpy(dst, m_buffer.get() + m_bufferPos, k);
         m_bufferPos += k;
         m_bufferRemaining -= k;
         if (m_bufferRemaining == 0)
@@ -119,7 +120,7 @@ void M3gObjectInputStream::dropBuffer()
     m_bufferActive = false;
     m_bufferPos = 0;
     m_bufferRemaining = 0;
-    std::vector<uint8_t>().swap(m_buffer);
+    m_buffer.reset();
 }
 
 void M3gObjectInputStream::beginStoredObjects(uint32_t length)
@@ -169,19 +170,24 @@ int64_t M3gObjectInputStream::uncompress(const void* src, uint32_t srcLength, ui
 
     zs.next_in = static_cast<Bytef*>(const_cast<void*>(src));
     zs.avail_in = srcLength;
-    std::vector<uint8_t> out(initialInflateRoom(srcLength, dstLength));
+    size_t room = initialInflateRoom(srcLength, dstLength);
+    std::unique_ptr<uint8_t[]> out(new uint8_t[room]);
     size_t produced = 0;
     int result = Z_OK;
     while (true) {
-        if (produced == out.size()) {
+        if (produced == room) {
             if (produced == dstLength)
                 break; // data beyond the declared length is cut
-            out.resize(size_t(std::min<uint64_t>(uint64_t(out.size()) * 2, dstLength)));
+            const size_t larger = size_t(std::min<uint64_t>(uint64_t(room) * 2, dstLength));
+            std::unique_ptr<uint8_t[]> grown(new uint8_t[larger]);
+            std::memcpy(grown.get(), out.get(), produced);
+            out.swap(grown);
+            room = larger;
         }
-        zs.next_out = out.data() + produced;
-        zs.avail_out = uInt(out.size() - produced);
+        zs.next_out = out.get() + produced;
+        zs.avail_out = uInt(room - produced);
         result = inflate(&zs, Z_NO_FLUSH);
-        produced = out.size() - zs.avail_out;
+        produced = room - zs.avail_out;
         if (result != Z_OK)
             break; // stream end, bad data, or no progress possible (input cut short)
     }
@@ -192,7 +198,6 @@ int64_t M3gObjectInputStream::uncompress(const void* src, uint32_t srcLength, ui
     if (result == Z_DATA_ERROR || result == Z_MEM_ERROR)
         return result;
 
-    out.resize(produced);
     m_buffer.swap(out);
     m_bufferPos = 0;
     m_bufferRemaining = produced;

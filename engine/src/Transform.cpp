@@ -16,6 +16,8 @@ const float s_identityMatrix[16] = {
 
 namespace {
 
+constexpr float DEGREES_TO_RADIANS = 3.14159265358979323846f / 180.0f;
+
 // Element (row, column) of a column-major matrix.
 inline float& at(float* m, int row, int column) { return m[column * 4 + row]; }
 inline float at(const float* m, int row, int column) { return m[column * 4 + row]; }
@@ -220,7 +222,7 @@ void Transform::postRotate(float angle, float ax, float ay, float az)
     const float x = ax / length;
     const float y = ay / length;
     const float z = az / length;
-    const float radians = angle * (static_cast<float>(M_PI) / 180.0f);
+    const float radians = angle * DEGREES_TO_RADIANS;
     const float c = std::cos(radians);
     const float s = std::sin(radians);
     const float t = 1.0f - c;

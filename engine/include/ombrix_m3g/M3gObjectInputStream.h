@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,7 @@ private:
     uint64_t m_windowEnd = 0; // file position where a stored section's objects end
     bool m_bufferActive = false;
     uint32_t m_checksum = 1;
-    std::vector<uint8_t> m_buffer;
+    std::unique_ptr<uint8_t[]> m_buffer; // inflated data, not zero-filled first
     size_t m_bufferPos = 0;
     size_t m_bufferRemaining = 0;
     uint8_t m_versionMajor = 0;

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test.
+# Extra arguments go to CMake's configure step; BUILD_DIR picks the build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./tools/bootstrap.sh
+build="${BUILD_DIR:-build}"
+cmake -S . -B "$build" "$@"
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
+ctest -j"$(nproc)" --output-on-failure
