@@ -3,6 +3,9 @@ find_package(Boost 1.74 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+find_package(PkgConfig REQUIRED)
+# OpenGL ES 1.1 (common profile) and EGL, from Mesa through the GL vendor-neutral dispatch.
+pkg_check_modules(GLES REQUIRED IMPORTED_TARGET glesv1_cm egl)
 
 # The desktop variant compiles against the JDK's jni.h; nothing links libjvm, since every JNI
 # call goes through the function tables the virtual machine hands over.

@@ -1,6 +1,10 @@
 #include "ombrix_m3g/Loader.h"
+#include "ombrix_m3g/Camera.h"
+#include "ombrix_m3g/Group.h"
+#include "ombrix_m3g/Light.h"
 #include "ombrix_m3g/M3gObjectInputStream.h"
 #include "ombrix_m3g/M3gObjectType.h"
+#include "ombrix_m3g/World.h"
 
 #include <iostream>
 #include <memory>
@@ -22,6 +26,32 @@ void readObjects(M3gObjectInputStream& stream, ObjectList& objects)
     }
 }
 
+}
+
+template <class T>
+boost::shared_ptr<Object3D> Loader::loadObject(M3gObjectInputStream& stream, const ObjectList& objects)
+{
+    boost::shared_ptr<T> object(new T);
+    object->load(stream, objects);
+    return object;
+}
+
+void Loader::load(const char* name, ObjectList& objects)
+{
+    M3gObjectInputStream stream;
+    stream.open(name, std::ios::in | std::ios::binary);
+    if (!stream.is_open())
+        throw std::runtime_error("Loader::load:  Can't load file");
+    stream.processHeader();
+    stream.printHeader();
+
+    // Read into a list of our own, so that the caller's entries never shift an ObjectIndex.
+    ObjectList loaded;
+    loaded.reserve(1000);
+    loaded.resize(2); // ObjectIndex 0 (none) and 1 (the header)
+    while (stream.bytesAvailable() > 0)
+        readSection(stream, loaded);
+    objects.insert(objects.end(), loaded.begin() + 1, loaded.end());
 }
 
 int Loader::readSection(M3gObjectInputStream& stream, ObjectList& objects)
@@ -65,7 +95,7 @@ int Loader::readSection(M3gObjectInputStream& stream, ObjectList& objects)
     return 0;
 }
 
-boost::shared_ptr<Object3D> Loader::readObject(M3gObjectInputStream& stream, ObjectList&)
+boost::shared_ptr<Object3D> Loader::readObject(M3gObjectInputStream& stream, ObjectList& objects)
 {
     const uint8_t type = stream.readByte();
     const uint32_t length = stream.readUInt32();
@@ -73,6 +103,14 @@ boost::shared_ptr<Object3D> Loader::readObject(M3gObjectInputStream& stream, Obj
     case M3G_HEADER:
         // Creates nothing; its length bytes are read as the next objects.
         return boost::shared_ptr<Object3D>();
+    case M3G_CAMERA:
+        return loadObject<Camera>(stream, objects);
+    case M3G_GROUP:
+        return loadObject<Group>(stream, objects);
+    case M3G_LIGHT:
+        return loadObject<Light>(stream, objects);
+    case M3G_WORLD:
+        return loadObject<World>(stream, objects);
     default:
         std::cerr << "Error, Unknown object type (" << unsigned(type) << ")\n";
         stream.skip(length, "Loader::readObject: object runs past the end of its section");

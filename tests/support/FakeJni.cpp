@@ -22,6 +22,9 @@ FakeJni::FakeJni() : m_handles(4096)
     m_native.NewGlobalRef = &FakeJni::newGlobalRef;
     m_native.DeleteGlobalRef = &FakeJni::deleteGlobalRef;
     m_native.NewLocalRef = &FakeJni::newLocalRef;
+    m_native.FindClass = &FakeJni::findClass;
+    m_native.GetMethodID = &FakeJni::getMethodID;
+    m_native.NewObjectV = &FakeJni::newObjectV;
     m_vm.functions = &m_invoke;
     m_env.functions = &m_native;
     g_current = this;
@@ -101,6 +104,31 @@ jobject JNICALL FakeJni::newLocalRef(JNIEnv* env, jobject obj)
 {
     self(env)->calls.push_back("NewLocalRef");
     return obj;
+}
+
+jclass JNICALL FakeJni::findClass(JNIEnv* env, const char* name)
+{
+    FakeJni* f = self(env);
+    f->calls.push_back(std::string("FindClass ") + name);
+    for (const std::string& known : f->knownClasses)
+        if (known == name)
+            return static_cast<jclass>(f->newObject());
+    return nullptr;
+}
+
+jmethodID JNICALL FakeJni::getMethodID(JNIEnv* env, jclass, const char* name, const char* signature)
+{
+    FakeJni* f = self(env);
+    f->calls.push_back(std::string("GetMethodID ") + name + " " + signature);
+    return reinterpret_cast<jmethodID>(f->newObject());
+}
+
+jobject JNICALL FakeJni::newObjectV(JNIEnv* env, jclass, jmethodID, va_list args)
+{
+    FakeJni* f = self(env);
+    f->calls.push_back("NewObject");
+    f->constructedHandles.push_back(va_arg(args, jlong));
+    return f->newObject();
 }
 
 }

@@ -5,6 +5,7 @@
 
 #ifdef OMBRIX_M3G_DESKTOP
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
 
     std::vector<std::string> calls;
     std::vector<jobject> liveGlobalRefs;
+    // Classes FindClass knows; any other name yields null.
+    std::vector<std::string> knownClasses;
+    // Handles passed to the (J)V constructors, in order.
+    std::vector<jlong> constructedHandles;
 
 private:
     static FakeJni* self(JavaVM* vm);
@@ -43,6 +48,9 @@ private:
     static jobject JNICALL newGlobalRef(JNIEnv* env, jobject obj);
     static void JNICALL deleteGlobalRef(JNIEnv* env, jobject obj);
     static jobject JNICALL newLocalRef(JNIEnv* env, jobject obj);
+    static jclass JNICALL findClass(JNIEnv* env, const char* name);
+    static jmethodID JNICALL getMethodID(JNIEnv* env, jclass cls, const char* name, const char* signature);
+    static jobject JNICALL newObjectV(JNIEnv* env, jclass cls, jmethodID constructor, va_list args);
 
     JNIInvokeInterface_ m_invoke;
     JNINativeInterface_ m_native;

@@ -3,6 +3,7 @@
 
 #include "ombrix_m3g/AnimationTrack.h"
 #include "ombrix_m3g/Object3D.h"
+#include "ombrix_m3g/Transformable.h"
 
 #include <boost/pointer_cast.hpp>
 
@@ -46,6 +47,38 @@ public:
 
 protected:
     TestObject() {}
+};
+
+// A Transformable that is not a Node (as a texture is), for the behaviour nodes do not change.
+class TestTransformable : public ombrix_m3g::Transformable {
+public:
+    static boost::shared_ptr<TestTransformable> create()
+    {
+        boost::shared_ptr<TestTransformable> object(new TestTransformable);
+        object->init();
+        return object;
+    }
+
+    boost::shared_ptr<ombrix_m3g::Object3D> duplicateImpl(boost::shared_ptr<ombrix_m3g::Object3D> target) override
+    {
+        if (!target)
+            target = create();
+        return Transformable::duplicateImpl(target);
+    }
+
+    int transformChangedCalls = 0;
+    void setTransformChanged(bool changed) override
+    {
+        ++transformChangedCalls;
+        Transformable::setTransformChanged(changed);
+    }
+
+#ifdef OMBRIX_M3G_DESKTOP
+    jobject createJavaPeer(JNIEnv*) override { return nullptr; }
+#endif
+
+private:
+    TestTransformable() {}
 };
 
 // An animation track with no behaviour of its own, to fill track lists.

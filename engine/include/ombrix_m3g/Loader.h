@@ -14,10 +14,20 @@ public:
     static constexpr int SECTION_CHECKSUM_MISMATCH = -105;
     static constexpr int SECTION_UNKNOWN_COMPRESSION = -106;
 
+    // Reads an M3G file and appends to objects: an empty entry (the header's place), then every
+    // object of the file in file order. Throws on failure; objects is then left as it was.
+    static void load(const char* name, ObjectList& objects);
+
     // Reads one section and appends its objects; returns 0 or one of the codes above.
     static int readSection(M3gObjectInputStream& stream, ObjectList& objects);
     // Reads one object; empty when nothing was made.
     static boost::shared_ptr<Object3D> readObject(M3gObjectInputStream& stream, ObjectList& objects);
+
+private:
+    // Creates an object of class T with its constructor (classes make Loader their friend) and
+    // reads it with the class's load routine.
+    template <class T>
+    static boost::shared_ptr<Object3D> loadObject(M3gObjectInputStream& stream, const ObjectList& objects);
 };
 
 }

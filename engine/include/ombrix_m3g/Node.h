@@ -1,0 +1,113 @@
+#ifndef OMBRIX_M3G_NODE_H
+#define OMBRIX_M3G_NODE_H
+
+#include "ombrix_m3g/OKMutex.h"
+#include "ombrix_m3g/Transformable.h"
+
+#include <boost/weak_ptr.hpp>
+
+#include <vector>
+
+namespace ombrix_m3g {
+
+// Base of every scene-graph object. Holds what makes a tree out of nodes (children, weak links
+// to the parent and the root, the cached transform from the root down to the node) and the
+// per-node settings: rendering and picking enables, alpha factor, scope and alignment.
+class Node : public Transformable {
+public:
+    // Alignment targets, as the engine codes them (a file stores them plus 144).
+    enum AlignmentTarget { NONE = 0, ORIGIN = 1, X_AXIS = 2, Y_AXIS = 3, Z_AXIS = 4 };
+
+#ifdef OMBRIX_M3G_DESKTOP
+    // Visitor of a node's direct children (traverseChildren).
+    class NodeTraverser {
+    public:
+        virtual ~NodeTraverser();
+        virtual void visit(const boost::shared_ptr<Node>& child) = 0;
+    };
+#endif
+
+    int getReferences(boost::shared_ptr<Object3D>* out, int max) override;
+    void print() override;
+    ~Node() override;
+    boost::shared_ptr<Object3D> duplicateImpl(boost::shared_ptr<Object3D> target) override;
+    void resetToDefaults() override;
+    void setTransformChanged(bool changed) override;
+
+    virtual void setRenderingEnable(bool enable);
+    virtual void addChild(const boost::shared_ptr<Node>& child);
+    virtual void removeChild(const boost::shared_ptr<Node>& child);
+    virtual int getChildCount();
+    virtual boost::shared_ptr<Node> getChild(int index);
+    virtual void setRoot(const boost::shared_ptr<Node>& root);
+
+    boost::shared_ptr<Node> getParent() const { return m_parent.lock(); }
+    // The topmost ancestor. When the recorded root has died while this node lives on, the
+    // topmost live ancestor stands for it, so an expired root is never taken for a tree.
+    boost::shared_ptr<Node> getRoot();
+    void updateSceneGraphInfo(const boost::shared_ptr<Node>& parent);
+    bool isDescendantOf(const Node* node) const;
+#ifdef OMBRIX_M3G_DESKTOP
+    void traverseChildren(NodeTraverser& visitor);
+#endif
+
+    bool isRenderingEnabled() const { return m_renderingEnabled; }
+    void setPickingEnable(bool enable) { m_pickingEnabled = enable; }
+    bool isPickingEnabled() const { return m_pickingEnabled; }
+    void setAlphaFactor(float alphaFactor);
+    float getAlphaFactor() const { return m_alphaFactor; }
+    void setScope(int scope) { m_scope = scope; }
+    int getScope() const { return m_scope; }
+
+    bool getTransformTo(const boost::shared_ptr<Node>& target, Transform& out);
+    boost::shared_ptr<Node> getToRootTransform(Transform& out);
+    bool updateToRootTransform(bool parentChanged, const Transform& parentToRoot);
+    void setSubtreeDirty(bool dirty);
+    bool isSubtreeDirty() const { return m_subtreeDirty; }
+
+    void setAlignment(const boost::shared_ptr<Node>& zRef, int zTarget, const boost::shared_ptr<Node>& yRef,
+                      int yTarget);
+    int getAlignmentTarget(int axis) const;
+    boost::shared_ptr<Node> getAlignmentReference(int axis) const;
+
+    // Effective flags of the current frame, written by the renderer's collection pass.
+    bool isInheritedRenderingEnabled() const { return m_inheritedRenderingEnabled; }
+    void setInheritedRenderingEnabled(bool enabled) { m_inheritedRenderingEnabled = enabled; }
+    float getInheritedAlphaFactor() const { return m_inheritedAlphaFactor; }
+    void setInheritedAlphaFactor(float alphaFactor) { m_inheritedAlphaFactor = alphaFactor; }
+
+    void printTree(int depth);
+
+    void load(M3gObjectInputStream& stream, const ObjectList& objects);
+
+protected:
+    Node();
+    void init();
+
+private:
+    boost::shared_ptr<Node> self();
+    void resetNodeSettings();
+    void storeAlignment(const boost::shared_ptr<Node>& zRef, int zTarget, const boost::shared_ptr<Node>& yRef,
+                        int yTarget);
+
+    bool m_inheritedRenderingEnabled = true;
+    Transform m_toRootTransform;
+    bool m_subtreeDirty = false;
+    float m_inheritedAlphaFactor = 1.0f;
+    std::vector<boost::shared_ptr<Node>> m_children;
+    boost::weak_ptr<Node> m_parent;
+    bool m_pickingEnabled = true;
+    bool m_renderingEnabled = true;
+    float m_alphaFactor = 1.0f;
+    boost::weak_ptr<Node> m_zReference;
+    int m_zTarget = NONE;
+    boost::weak_ptr<Node> m_yReference;
+    int m_yTarget = NONE;
+    int m_scope = -1;
+    boost::weak_ptr<Node> m_root;
+    ombrix_ok::OKMutex m_childLock;
+};
+
+}
+
+#endif

@@ -1,0 +1,114 @@
+#include "ombrix_m3g/World.h"
+#include "ombrix_m3g/Background.h"
+#include "ombrix_m3g/Camera.h"
+#include "ombrix_m3g/JavaPeer.h"
+#include "ombrix_m3g/Light.h"
+#include "ombrix_m3g/LoadReference.h"
+#include "ombrix_m3g/M3gObjectInputStream.h"
+#include "ombrix_m3g/Print.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace ombrix_m3g {
+
+namespace {
+
+template <class T>
+void addOnce(std::vector<boost::shared_ptr<T>>& registry, const boost::shared_ptr<T>& item)
+{
+    if (std::find(registry.begin(), registry.end(), item) == registry.end())
+        registry.push_back(item);
+}
+
+template <class T>
+void removeIfPresent(std::vector<boost::shared_ptr<T>>& registry, const boost::shared_ptr<T>& item)
+{
+    auto it = std::find(registry.begin(), registry.end(), item);
+    if (it != registry.end())
+        registry.erase(it);
+}
+
+}
+
+World::World() {}
+
+World::~World() {}
+
+boost::shared_ptr<World> World::create()
+{
+    boost::shared_ptr<World> world(new World);
+    world->init();
+    return world;
+}
+
+void World::init()
+{
+    setRoot(boost::static_pointer_cast<Node>(shared_from_this()));
+    Group::init();
+}
+
+#ifdef OMBRIX_M3G_DESKTOP
+jobject World::createJavaPeer(JNIEnv* env)
+{
+    return newJavaPeer(env, "World", shared_from_this());
+}
+#endif
+
+void World::setActiveCamera(const boost::shared_ptr<Camera>& camera)
+{
+    if (!camera)
+        throw std::invalid_argument("trying to setActiveCamera to null");
+    m_activeCamera = camera;
+}
+
+void World::addCamera(const boost::shared_ptr<Camera>& camera) { addOnce(m_cameras, camera); }
+void World::removeCamera(const boost::shared_ptr<Camera>& camera) { removeIfPresent(m_cameras, camera); }
+void World::addLight(const boost::shared_ptr<Light>& light) { addOnce(m_lights, light); }
+void World::removeLight(const boost::shared_ptr<Light>& light) { removeIfPresent(m_lights, light); }
+
+int World::getReferences(boost::shared_ptr<Object3D>* out, int max)
+{
+    int count = Group::getReferences(out, max);
+    appendReference(m_activeCamera, out, max, count, "Active camera exceeds reference count in getReferences");
+    appendReference(m_background, out, max, count, "Background exceeds reference count in getReferences");
+    return count;
+}
+
+boost::shared_ptr<Object3D> World::duplicateImpl(boost::shared_ptr<Object3D> target)
+{
+    if (!target)
+        target = World::create();
+    Group::duplicateImpl(target);
+    if (World* copy = dynamic_cast<World*>(target.get()))
+        copy->setBackground(m_background); // shared, not duplicated; no active camera yet
+    return target;
+}
+
+void World::load(M3gObjectInputStream& stream, const ObjectList& objects)
+{
+    Group::load(stream, objects);
+    const boost::shared_ptr<Camera> camera =
+        resolveReference<Camera>(objects, stream.readUInt32(), "World load .. invalid camera index",
+                                 "World load .. invalid camera target", NullReference::Allowed);
+    if (camera)
+        setActiveCamera(camera);
+    const boost::shared_ptr<Background> background =
+        resolveReference<Background>(objects, stream.readUInt32(), "World load .. invalid background index",
+                                     "World load .. invalid background target", NullReference::Allowed);
+    if (background)
+        setBackground(background);
+}
+
+void World::print()
+{
+    Group::print();
+    printLine("World Object");
+    printLine("============");
+    if (m_activeCamera)
+        printField("ActiveCamera ID: %u", unsigned(m_activeCamera->getUserID()));
+    if (m_background)
+        printField("Background ID:   %u", unsigned(m_background->getUserID()));
+}
+
+}
