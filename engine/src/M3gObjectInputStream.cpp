@@ -328,28 +328,27 @@ std::vector<uint8_t> M3gObjectInputStream::readByteArray()
     return values;
 }
 
-std::vector<uint16_t> M3gObjectInputStream::readUInt16Array()
+template <class T, T (*assemble)(const uint8_t*)>
+std::vector<T> M3gObjectInputStream::readArray()
 {
     const uint32_t count = readUInt32();
-    checkArrayLength(count, 2);
-    std::vector<uint8_t> bytes(size_t(count) * 2);
+    checkArrayLength(count, sizeof(T));
+    std::vector<uint8_t> bytes(size_t(count) * sizeof(T));
     readBytes(bytes.data(), bytes.size());
-    std::vector<uint16_t> values(count);
+    std::vector<T> values(count);
     for (size_t i = 0; i < count; ++i)
-        values[i] = littleEndian16(&bytes[i * 2]);
+        values[i] = assemble(&bytes[i * sizeof(T)]);
     return values;
+}
+
+std::vector<uint16_t> M3gObjectInputStream::readUInt16Array()
+{
+    return readArray<uint16_t, littleEndian16>();
 }
 
 std::vector<uint32_t> M3gObjectInputStream::readUInt32Array()
 {
-    const uint32_t count = readUInt32();
-    checkArrayLength(count, 4);
-    std::vector<uint8_t> bytes(size_t(count) * 4);
-    readBytes(bytes.data(), bytes.size());
-    std::vector<uint32_t> values(count);
-    for (size_t i = 0; i < count; ++i)
-        values[i] = littleEndian32(&bytes[i * 4]);
-    return values;
+    return readArray<uint32_t, littleEndian32>();
 }
 
 std::array<float, 3> M3gObjectInputStream::readVector3D()

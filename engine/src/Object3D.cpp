@@ -178,7 +178,8 @@ void Object3D::load(M3gObjectInputStream& stream, const ObjectList& objects)
             throw std::runtime_error("Duplicated ID while reading user params.");
         std::fprintf(stderr, "ID = %u", id);
         std::fputs("Value = ", stderr);
-        std::fwrite(value.data(), 1, value.size(), stderr);
+        if (!value.empty())
+            std::fwrite(value.data(), 1, value.size(), stderr);
         std::fputc('\n', stderr);
         parameters->parameters()[id] = std::move(value);
     }

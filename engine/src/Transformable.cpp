@@ -70,21 +70,24 @@ void Transformable::setOrientation(float angle, float ax, float ay, float az)
 void Transformable::preRotate(float angle, float ax, float ay, float az)
 {
     checkRotationAxis(angle, ax, ay, az, "preRotate called with zero length rotation vector. ");
-    float r[4];
-    quatFromAxisAngle(angle, ax, ay, az, r);
-    const float q[4] = {m_orientation[0], m_orientation[1], m_orientation[2], m_orientation[3]};
-    quatMultiply(r, q, m_orientation);
-    deriveAngleAndAxis();
-    changed();
+    rotate(angle, ax, ay, az, true);
 }
 
 void Transformable::postRotate(float angle, float ax, float ay, float az)
 {
     checkRotationAxis(angle, ax, ay, az, "postRotate called with zero length rotation vector. ");
+    rotate(angle, ax, ay, az, false);
+}
+
+void Transformable::rotate(float angle, float ax, float ay, float az, bool before)
+{
     float r[4];
     quatFromAxisAngle(angle, ax, ay, az, r);
     const float q[4] = {m_orientation[0], m_orientation[1], m_orientation[2], m_orientation[3]};
-    quatMultiply(q, r, m_orientation);
+    if (before)
+        quatMultiply(r, q, m_orientation);
+    else
+        quatMultiply(q, r, m_orientation);
     deriveAngleAndAxis();
     changed();
 }

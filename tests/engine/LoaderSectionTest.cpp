@@ -112,13 +112,8 @@ TEST(LoaderReadSection, UnknownSchemeStopsRightBehindTheLengthFields)
 {
     // The next call reads a new section from the byte after the two lengths, so a section
     // placed there is read normally.
-    Section odd;
-    odd.scheme = 7;
-    odd.storedPayload = Bytes();
-    odd.totalLength = 0xFFFFFFFF;
     Bytes file = fileOf({});
-    Bytes oddBytes = ombrix_test::encodeSection(odd);
-    oddBytes.resize(9);
+    const Bytes oddBytes = FieldWriter().byte(7).uint32(0xFFFFFFFF).uint32(0).bytes();
     const Bytes next = ombrix_test::encodeSection(section(0, {unknownObject(50)}));
     file.insert(file.end(), oddBytes.begin(), oddBytes.end());
     file.insert(file.end(), next.begin(), next.end());

@@ -87,6 +87,9 @@ private:
     enum class Window { File, StoredObjects, BufferedObjects };
 
     size_t readFromFile(void* dst, size_t n, bool checksum);
+    // A counted array of little-endian elements, each assembled from sizeof(T) bytes.
+    template <class T, T (*assemble)(const uint8_t*)>
+    std::vector<T> readArray();
     uint64_t fileSize();
     void dropBuffer();
 

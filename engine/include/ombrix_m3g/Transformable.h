@@ -43,6 +43,8 @@ protected:
     void init();
 
 private:
+    // Multiplies the orientation by a rotation, before or after it.
+    void rotate(float angle, float ax, float ay, float az, bool before);
     // Orientation from the current quaternion, for the rotations that change it.
     void deriveAngleAndAxis();
     void changed();
