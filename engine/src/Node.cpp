@@ -2,6 +2,7 @@
 #include "ombrix_m3g/Camera.h"
 #include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/Light.h"
+#include "ombrix_m3g/Mesh.h"
 #include "ombrix_m3g/LoadReference.h"
 #include "ombrix_m3g/M3gObjectInputStream.h"
 #include "ombrix_m3g/Print.h"
@@ -43,6 +44,8 @@ const char* classWord(const Node& node)
         return "World";
     if (dynamic_cast<const Group*>(&node))
         return "Group";
+    if (dynamic_cast<const Mesh*>(&node))
+        return "Mesh";
     if (dynamic_cast<const Camera*>(&node))
         return "Camera";
     if (dynamic_cast<const Light*>(&node))

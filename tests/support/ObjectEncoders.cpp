@@ -66,4 +66,100 @@ void encode(FieldWriter& w, const LightFields& f)
     w.colorRGB(f.color).byte(f.mode).float32(f.intensity).float32(f.spotAngle).float32(f.spotExponent);
 }
 
+void encode(FieldWriter& w, const CompositingModeFields& f)
+{
+    encode(w, static_cast<const Object3DFields&>(f));
+    w.boolean(f.depthTestEnabled).boolean(f.depthWriteEnabled).boolean(f.colorWriteEnabled).boolean(f.alphaWriteEnabled);
+    w.byte(f.blending).byte(f.alphaThreshold).float32(f.depthOffsetFactor).float32(f.depthOffsetUnits);
+}
+
+void encode(FieldWriter& w, const PolygonModeFields& f)
+{
+    encode(w, static_cast<const Object3DFields&>(f));
+    w.byte(f.culling).byte(f.shading).byte(f.winding);
+    w.boolean(f.twoSidedLightingEnabled).boolean(f.localCameraLightingEnabled).boolean(f.perspectiveCorrectionEnabled);
+}
+
+void encode(FieldWriter& w, const MaterialFields& f)
+{
+    encode(w, static_cast<const Object3DFields&>(f));
+    w.colorRGB(f.ambientColor).colorRGBA(f.diffuseColor).colorRGB(f.emissiveColor).colorRGB(f.specularColor);
+    w.float32(f.shininess).boolean(f.vertexColorTrackingEnabled);
+}
+
+void encode(FieldWriter& w, const FogFields& f)
+{
+    encode(w, static_cast<const Object3DFields&>(f));
+    w.colorRGB(f.color).byte(f.mode);
+    if (f.mode == 80)
+        w.float32(f.density);
+    else if (f.mode == 81)
+        w.float32(f.nearDistance).float32(f.farDistance);
+}
+
+void encode(FieldWriter& w, const VertexArrayFields& f)
+{
+    encode(w, static_cast<const Object3DFields&>(f));
+    w.byte(f.componentSize).byte(f.componentCount).byte(f.encoding).uint16(f.vertexCount);
+    for (int v : f.values) {
+        if (f.componentSize == 1)
+            w.byte(uint8_t(v));
+        else
+            w.int16(int16_t(v));
+    }
+}
+
+void encode(FieldWriter& w, const VertexBufferFields& f)
+{
+    encode(w, static_cast<const Object3DFields&>(f));
+    w.colorRGBA(f.defaultColor).objectIndex(f.positions);
+    w.vector3D(f.positionBias[0], f.positionBias[1], f.positionBias[2]).float32(f.positionScale);
+    w.objectIndex(f.normals).objectIndex(f.colors).uint32(uint32_t(f.texCoords.size()));
+    for (const TexCoordEntry& t : f.texCoords)
+        w.objectIndex(t.array).vector3D(t.bias[0], t.bias[1], t.bias[2]).float32(t.scale);
+}
+
+void encode(FieldWriter& w, const TriangleStripArrayFields& f)
+{
+    encode(w, static_cast<const Object3DFields&>(f));
+    w.byte(f.encoding);
+    switch (f.encoding) {
+    case 0:
+        w.uint32(f.startIndex);
+        break;
+    case 1:
+        w.byte(uint8_t(f.startIndex));
+        break;
+    case 2:
+        w.uint16(uint16_t(f.startIndex));
+        break;
+    case 128:
+        w.uint32Array(f.indices);
+        break;
+    case 129:
+        w.byteArray(Bytes(f.indices.begin(), f.indices.end()));
+        break;
+    case 130:
+        w.uint16Array(std::vector<uint16_t>(f.indices.begin(), f.indices.end()));
+        break;
+    }
+    w.uint32Array(f.stripLengths);
+}
+
+void encode(FieldWriter& w, const MeshFields& f)
+{
+    encode(w, static_cast<const NodeFields&>(f));
+    w.objectIndex(f.vertexBuffer).uint32(uint32_t(f.submeshes.size()));
+    for (const Submesh& s : f.submeshes)
+        w.objectIndex(s.indexBuffer).objectIndex(s.appearance);
+}
+
+void encode(FieldWriter& w, const AppearanceFields& f)
+{
+    encode(w, static_cast<const Object3DFields&>(f));
+    w.byte(f.layer).objectIndex(f.compositingMode).objectIndex(f.fog).objectIndex(f.polygonMode).objectIndex(
+        f.material);
+    w.uint32Array(f.textures);
+}
+
 }

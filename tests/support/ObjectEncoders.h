@@ -72,13 +72,109 @@ struct LightFields : NodeFields {
     float spotExponent = 0;
 };
 
+struct CompositingModeFields : Object3DFields {
+    bool depthTestEnabled = true;
+    bool depthWriteEnabled = true;
+    bool colorWriteEnabled = true;
+    bool alphaWriteEnabled = true;
+    uint8_t blending = 68; // REPLACE
+    uint8_t alphaThreshold = 0; // 0..255 for 0..1
+    float depthOffsetFactor = 0;
+    float depthOffsetUnits = 0;
+};
+
+struct PolygonModeFields : Object3DFields {
+    uint8_t culling = 160; // CULL_BACK
+    uint8_t shading = 165; // SHADE_SMOOTH
+    uint8_t winding = 168; // WINDING_CCW
+    bool twoSidedLightingEnabled = false;
+    bool localCameraLightingEnabled = false;
+    bool perspectiveCorrectionEnabled = false;
+};
+
+struct MaterialFields : Object3DFields {
+    uint32_t ambientColor = 0x333333;   // RGB
+    uint32_t diffuseColor = 0xFFCCCCCC; // ARGB
+    uint32_t emissiveColor = 0;         // RGB
+    uint32_t specularColor = 0;         // RGB
+    float shininess = 0;
+    bool vertexColorTrackingEnabled = false;
+};
+
+struct FogFields : Object3DFields {
+    uint32_t color = 0; // RGB
+    uint8_t mode = 81;  // LINEAR
+    float density = 1;  // EXPONENTIAL only
+    float nearDistance = 0; // LINEAR only
+    float farDistance = 1;  // LINEAR only
+};
+
+struct VertexArrayFields : Object3DFields {
+    uint8_t componentSize = 2;
+    uint8_t componentCount = 3;
+    uint8_t encoding = 0; // 0 raw, 1 delta: `values` are written as they are, already encoded
+    uint16_t vertexCount = 0;
+    std::vector<int> values; // as Byte or Int16 by componentSize
+};
+
+struct TexCoordEntry {
+    uint32_t array = 0;
+    std::array<float, 3> bias = {0, 0, 0};
+    float scale = 1;
+};
+
+struct VertexBufferFields : Object3DFields {
+    uint32_t defaultColor = 0xFFFFFFFF; // 0xAARRGGBB
+    uint32_t positions = 0;
+    std::array<float, 3> positionBias = {0, 0, 0};
+    float positionScale = 1;
+    uint32_t normals = 0;
+    uint32_t colors = 0;
+    std::vector<TexCoordEntry> texCoords;
+};
+
+struct TriangleStripArrayFields : Object3DFields {
+    uint8_t encoding = 0;
+    uint32_t startIndex = 0;       // encodings 0 to 2, written at the encoding's width
+    std::vector<uint32_t> indices; // encodings 128 to 130, written at the encoding's width
+    std::vector<uint32_t> stripLengths;
+};
+
+struct Submesh {
+    uint32_t indexBuffer = 0;
+    uint32_t appearance = 0;
+};
+
+struct MeshFields : NodeFields {
+    uint32_t vertexBuffer = 0;
+    std::vector<Submesh> submeshes;
+};
+
+struct AppearanceFields : Object3DFields {
+    uint8_t layer = 0;
+    uint32_t compositingMode = 0;
+    uint32_t fog = 0;
+    uint32_t polygonMode = 0;
+    uint32_t material = 0;
+    std::vector<uint32_t> textures;
+};
+
 void encode(FieldWriter& w, const Object3DFields& f);
 void encode(FieldWriter& w, const TransformableFields& f);
 void encode(FieldWriter& w, const NodeFields& f);
 void encode(FieldWriter& w, const GroupFields& f);
 void encode(FieldWriter& w, const WorldFields& f);
+void encode(FieldWriter& w, const VertexArrayFields& f);
+void encode(FieldWriter& w, const VertexBufferFields& f);
+void encode(FieldWriter& w, const TriangleStripArrayFields& f);
+void encode(FieldWriter& w, const MeshFields& f);
+void encode(FieldWriter& w, const AppearanceFields& f);
 void encode(FieldWriter& w, const CameraFields& f);
 void encode(FieldWriter& w, const LightFields& f);
+void encode(FieldWriter& w, const CompositingModeFields& f);
+void encode(FieldWriter& w, const PolygonModeFields& f);
+void encode(FieldWriter& w, const MaterialFields& f);
+void encode(FieldWriter& w, const FogFields& f);
 
 // An object record of the class's type holding the encoded fields.
 template <class Fields>
@@ -89,9 +185,18 @@ ObjectRecord record(uint8_t type, const Fields& fields)
     return object(type, w);
 }
 
+inline ObjectRecord appearanceRecord(const AppearanceFields& f) { return record(3, f); }
+inline ObjectRecord triangleStripArrayRecord(const TriangleStripArrayFields& f) { return record(11, f); }
+inline ObjectRecord meshRecord(const MeshFields& f) { return record(14, f); }
+inline ObjectRecord vertexArrayRecord(const VertexArrayFields& f) { return record(20, f); }
+inline ObjectRecord vertexBufferRecord(const VertexBufferFields& f) { return record(21, f); }
 inline ObjectRecord cameraRecord(const CameraFields& f) { return record(5, f); }
+inline ObjectRecord compositingModeRecord(const CompositingModeFields& f) { return record(6, f); }
+inline ObjectRecord fogRecord(const FogFields& f) { return record(7, f); }
 inline ObjectRecord groupRecord(const GroupFields& f) { return record(9, f); }
 inline ObjectRecord lightRecord(const LightFields& f) { return record(12, f); }
+inline ObjectRecord materialRecord(const MaterialFields& f) { return record(13, f); }
+inline ObjectRecord polygonModeRecord(const PolygonModeFields& f) { return record(8, f); }
 inline ObjectRecord worldRecord(const WorldFields& f) { return record(22, f); }
 
 }

@@ -1,0 +1,26 @@
+// The engine's process-wide objects, all in this one translation unit so that static
+// initialisation builds them in the order they are defined here (and destroys them in reverse).
+#include "ombrix_m3g/CapabilityLimits.h"
+#include "ombrix_m3g/RenderCaches.h"
+
+namespace ombrix_m3g {
+
+// Constant-initialised: valid before any code runs.
+int s_maxViewportWidth = 100000;
+int s_maxViewportHeight = 100000;
+int s_maxTextureUnits = 1;
+int s_maxTransformsPerVertex = 0;
+int s_maxSpriteCropDimension = 256;
+bool s_propertiesReady = false;
+bool s_fogDisabled = false;
+bool s_lightingDisabled = false;
+bool s_defaultPolygonModeSet = false;
+bool s_defaultCompositingSet = false;
+
+boost::shared_ptr<Appearance> s_currentAppearance;
+boost::shared_ptr<Fog> s_currentFog;
+boost::shared_ptr<Material> s_currentMaterial;
+boost::shared_ptr<PolygonMode> s_currentPolygonMode;
+boost::shared_ptr<CompositingMode> s_currentCompositingMode;
+
+}
