@@ -1,6 +1,15 @@
 // The engine's process-wide objects, all in this one translation unit so that static
-// initialisation builds them in the order they are defined here (and destroys them in reverse).
+// initialisation builds them in the order they are defined here; all but the Graphics3D
+// instance are destroyed in reverse order at exit.
+#include "ombrix_m3g/Appearance.h"
+#include "ombrix_m3g/Background.h"
 #include "ombrix_m3g/CapabilityLimits.h"
+#include "ombrix_m3g/CompositingMode.h"
+#include "ombrix_m3g/EngineGlobals.h"
+#include "ombrix_m3g/Fog.h"
+#include "ombrix_m3g/Graphics3D.h"
+#include "ombrix_m3g/Material.h"
+#include "ombrix_m3g/PolygonMode.h"
 #include "ombrix_m3g/RenderCaches.h"
 
 namespace ombrix_m3g {
@@ -17,10 +26,15 @@ bool s_lightingDisabled = false;
 bool s_defaultPolygonModeSet = false;
 bool s_defaultCompositingSet = false;
 
+// Never destroyed: it lives until the process ends.
+Graphics3D* Graphics3D::s_instance = new Graphics3D();
+std::map<std::string, int> s_properties;
+const Transform s_identityTransform;
 boost::shared_ptr<Appearance> s_currentAppearance;
 boost::shared_ptr<Fog> s_currentFog;
 boost::shared_ptr<Material> s_currentMaterial;
 boost::shared_ptr<PolygonMode> s_currentPolygonMode;
 boost::shared_ptr<CompositingMode> s_currentCompositingMode;
+boost::shared_ptr<Background> s_defaultBackground = Background::createDefault();
 
 }

@@ -1,15 +1,18 @@
 #include "ombrix_m3g/Loader.h"
 #include "ombrix_m3g/Appearance.h"
+#include "ombrix_m3g/Background.h"
 #include "ombrix_m3g/Camera.h"
 #include "ombrix_m3g/CompositingMode.h"
 #include "ombrix_m3g/Fog.h"
 #include "ombrix_m3g/Group.h"
+#include "ombrix_m3g/Image2D.h"
 #include "ombrix_m3g/Light.h"
 #include "ombrix_m3g/M3gObjectInputStream.h"
 #include "ombrix_m3g/M3gObjectType.h"
 #include "ombrix_m3g/Material.h"
 #include "ombrix_m3g/Mesh.h"
 #include "ombrix_m3g/PolygonMode.h"
+#include "ombrix_m3g/Texture2D.h"
 #include "ombrix_m3g/TriangleStripArray.h"
 #include "ombrix_m3g/VertexArray.h"
 #include "ombrix_m3g/VertexBuffer.h"
@@ -114,6 +117,8 @@ boost::shared_ptr<Object3D> Loader::readObject(M3gObjectInputStream& stream, Obj
         return boost::shared_ptr<Object3D>();
     case M3G_APPEARANCE:
         return loadObject<Appearance>(stream, objects);
+    case M3G_BACKGROUND:
+        return loadObject<Background>(stream, objects);
     case M3G_CAMERA:
         return loadObject<Camera>(stream, objects);
     case M3G_COMPOSITING_MODE:
@@ -124,12 +129,16 @@ boost::shared_ptr<Object3D> Loader::readObject(M3gObjectInputStream& stream, Obj
         return loadObject<PolygonMode>(stream, objects);
     case M3G_GROUP:
         return loadObject<Group>(stream, objects);
+    case M3G_IMAGE2D:
+        return loadObject<Image2D>(stream, objects);
     case M3G_LIGHT:
         return loadObject<Light>(stream, objects);
     case M3G_MATERIAL:
         return loadObject<Material>(stream, objects);
     case M3G_MESH:
         return loadObject<Mesh>(stream, objects);
+    case M3G_TEXTURE2D:
+        return loadObject<Texture2D>(stream, objects);
     case M3G_TRIANGLE_STRIP_ARRAY:
         return loadObject<TriangleStripArray>(stream, objects);
     case M3G_VERTEX_ARRAY:

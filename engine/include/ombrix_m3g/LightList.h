@@ -1,0 +1,30 @@
+#ifndef OMBRIX_M3G_LIGHTLIST_H
+#define OMBRIX_M3G_LIGHTLIST_H
+
+#include <boost/shared_ptr.hpp>
+
+#include <vector>
+
+namespace ombrix_m3g {
+
+class Light;
+class Transform;
+
+// The lights of immediate rendering: entry i is bound to the OpenGL ES light GL_LIGHT0 + i.
+class LightList {
+public:
+    int addLight(const boost::shared_ptr<Light>& light, const Transform* transform);
+    void setLight(int index, const boost::shared_ptr<Light>& light, const Transform* transform);
+    const boost::shared_ptr<Light>& getLight(int index) const;
+    void removeAll();
+    // Enables each light whose scope shares a bit with `scope`, disables the others.
+    void applyLights(int scope);
+    int size() const { return int(m_lights.size()); }
+
+private:
+    std::vector<boost::shared_ptr<Light>> m_lights;
+};
+
+}
+
+#endif

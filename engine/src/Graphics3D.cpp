@@ -1,0 +1,234 @@
+#include "ombrix_m3g/Graphics3D.h"
+#include "ombrix_m3g/Background.h"
+#include "ombrix_m3g/Camera.h"
+#include "ombrix_m3g/CapabilityLimits.h"
+#include "ombrix_m3g/Image2D.h"
+#include "ombrix_m3g/Light.h"
+#include "ombrix_m3g/StateAppliers.h"
+
+#include <GLES/gl.h>
+
+#include <stdexcept>
+
+namespace ombrix_m3g {
+
+Graphics3D::Graphics3D() {}
+
+Graphics3D* Graphics3D::getInstance()
+{
+    return s_instance;
+}
+
+int getMaxTextureUnits()
+{
+    return s_maxTextureUnits;
+}
+
+void Graphics3D::checkBindable(int hints) const
+{
+    if (m_target != nullptr)
+        throw std::runtime_error("Exception: GLDrawable already bound.  releaseTarget must be called first");
+    if (hints < 0 || hints > 30)
+        throw std::invalid_argument("Exception: invalid hints argument.");
+}
+
+void Graphics3D::bindTarget(void* target)
+{
+    bindTarget(target, true, 0);
+}
+
+void Graphics3D::bindTarget(void* target, bool depthBuffer, int hints)
+{
+    // Every check runs before anything is stored, so a failed bind leaves no state behind.
+    checkBindable(hints);
+    const EGLDisplay display = eglGetCurrentDisplay();
+    eglGetError(); // clear a pending error
+    const EGLSurface surface = target != nullptr ? *static_cast<EGLSurface*>(target) : EGL_NO_SURFACE;
+    if (surface == EGL_NO_SURFACE || surface != eglGetCurrentSurface(EGL_DRAW) || surface != eglGetCurrentSurface(EGL_READ))
+        throw std::invalid_argument("Exception: Graphics3D.bindTarget(). targetCanvas must be an EGLSurface that has "
+                                    "been made current on the default display.");
+    EGLint configId = 0;
+    eglQuerySurface(display, surface, EGL_CONFIG_ID, &configId);
+    if (eglGetError() == EGL_BAD_SURFACE)
+        throw std::invalid_argument("Exception: Graphics3D.bindTarget().  targetCanvas must point to a valid "
+                                    "rendering target, that target must be created from the default EGLDisplay.");
+    EGLint width = 0;
+    EGLint height = 0;
+    eglQuerySurface(display, surface, EGL_WIDTH, &width);
+    eglQuerySurface(display, surface, EGL_HEIGHT, &height);
+    if (width > s_maxViewportWidth || height > s_maxViewportHeight)
+        throw std::invalid_argument("Viewport maximum size exceeded");
+
+    m_hints = hints;
+    m_eglDisplay = display;
+    m_eglSurface = surface;
+    m_target = target;
+    m_depthBufferEnabled = depthBuffer;
+    if (width >= 1 && height >= 1)
+        setViewport(0, 0, width, height);
+    glDepthRangef(m_depthNear, m_depthFar);
+    resetRenderState();
+}
+
+void Graphics3D::bindTarget(Image2D* image)
+{
+    bindTarget(image, true, 0);
+}
+
+void Graphics3D::bindTarget(Image2D* image, bool depthBuffer, int hints)
+{
+    checkBindable(hints);
+    if (image == nullptr)
+        throw std::invalid_argument("Exception: Graphics3D.bindTarget(). targetCanvas must be an EGLSurface that has "
+                                    "been made current on the default display.");
+    if (image->getWidth() > s_maxViewportWidth || image->getHeight() > s_maxViewportHeight)
+        throw std::invalid_argument("Viewport maximum size exceeded");
+    const EGLDisplay display = eglGetCurrentDisplay();
+    if (m_eglPbuffer == EGL_NO_SURFACE) {
+        const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+                                           EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint found = 0;
+        if (!eglChooseConfig(display, configAttributes, &config, 1, &found) || found == 0)
+            throw std::runtime_error("Exception: failed to get EGL Pbuffer configuration for Image2D render target.");
+        const EGLint surfaceAttributes[] = {EGL_WIDTH, image->getWidth(), EGL_HEIGHT, image->getHeight(), EGL_NONE};
+        const EGLSurface pbuffer = eglCreatePbufferSurface(display, config, surfaceAttributes);
+        if (pbuffer == EGL_NO_SURFACE)
+            throw std::runtime_error("Exception: failed to create EGL Pbuffer for Image2D render target.");
+        m_eglPbuffer = pbuffer;
+    }
+    m_hints = hints;
+    m_eglDisplay = display;
+    m_targetImage = image;
+    m_target = image;
+    m_depthBufferEnabled = depthBuffer;
+    if (image->getWidth() >= 1 && image->getHeight() >= 1)
+        setViewport(0, 0, image->getWidth(), image->getHeight());
+    glDepthRangef(m_depthNear, m_depthFar);
+}
+
+void Graphics3D::releaseTarget()
+{
+    if (m_target == nullptr)
+        return;
+    m_target = nullptr;
+    m_eglSurface = EGL_NO_SURFACE;
+    m_targetImage = nullptr;
+}
+
+void Graphics3D::querySurfaceSize(EGLint& width, EGLint& height) const
+{
+    width = 0;
+    height = 0;
+    eglQuerySurface(m_eglDisplay, m_eglSurface, EGL_WIDTH, &width);
+    eglQuerySurface(m_eglDisplay, m_eglSurface, EGL_HEIGHT, &height);
+}
+
+void Graphics3D::setViewport(int x, int y, int width, int height)
+{
+    if (m_target == nullptr)
+        throw std::runtime_error("setViewport called when renderingTarget has not been set.");
+    if (width < 1 || height < 1)
+        throw std::invalid_argument("setViewport called with width or height =< 0.");
+    if (width > s_maxViewportWidth || height > s_maxViewportHeight)
+        throw std::invalid_argument("setViewport called with width or height greater than the max Viewport dimensions");
+    m_viewport.set(x, y, width, height);
+    if (m_targetImage != nullptr) {
+        m_targetRect.set(0, 0, m_targetImage->getWidth(), m_targetImage->getHeight());
+        m_glViewport = m_viewport;
+    } else {
+        EGLint surfaceWidth;
+        EGLint surfaceHeight;
+        querySurfaceSize(surfaceWidth, surfaceHeight);
+        m_targetRect.set(0, 0, surfaceWidth, surfaceHeight);
+        m_glViewport.set(x, int(int64_t(surfaceHeight) - (int64_t(y) + height)), width, height);
+    }
+}
+
+void Graphics3D::setDepthRange(float near, float far)
+{
+    if (m_target == nullptr)
+        throw std::runtime_error("setDepthRange called when renderingTarget has not been set.");
+    if (!(near >= 0.0f && near <= 1.0f))
+        throw std::invalid_argument("near must be in interval 0 <= near <= 1");
+    if (!(far >= 0.0f && far <= 1.0f))
+        throw std::invalid_argument("far must be in interval 0 <= far <= 1");
+    m_depthNear = near;
+    m_depthFar = far;
+}
+
+void Graphics3D::setCamera(const boost::shared_ptr<Camera>& camera, const Transform* transform)
+{
+    Transform view;
+    if (camera && transform != nullptr) {
+        view.set(*transform);
+        view.invert(); // a singular transform throws here and keeps the old camera and view
+    }
+    m_viewTransform.set(view);
+    m_camera = camera;
+}
+
+boost::shared_ptr<Camera> Graphics3D::getCamera(Transform* transform) const
+{
+    if (transform != nullptr) {
+        Transform cameraToWorld(m_viewTransform);
+        cameraToWorld.invert();
+        transform->set(cameraToWorld);
+    }
+    return m_camera;
+}
+
+void Graphics3D::setCameraView(const boost::shared_ptr<Camera>& camera, const Transform& view)
+{
+    m_camera = camera;
+    m_viewTransform.set(view);
+}
+
+int Graphics3D::addLight(const boost::shared_ptr<Light>& light, const Transform* transform)
+{
+    return m_lights.addLight(light, transform);
+}
+
+void Graphics3D::setLight(int index, const boost::shared_ptr<Light>& light, const Transform* transform)
+{
+    m_lights.setLight(index, light, transform);
+}
+
+boost::shared_ptr<Light> Graphics3D::getLight(int index, Transform*) const
+{
+    if (index < 0 || index >= m_lights.size())
+        throw std::out_of_range("Graphics3D.getLight() index out of range");
+    return m_lights.getLight(index);
+}
+
+void Graphics3D::clear(const boost::shared_ptr<Background>& background)
+{
+    if (m_target == nullptr)
+        throw std::runtime_error("no rendering target currently defined");
+    drawBackground(*this, background);
+}
+
+#ifdef OMBRIX_M3G_DESKTOP
+jobject Graphics3D::getJavaPeer(JNIEnv* env)
+{
+    if (m_javaPeer != nullptr)
+        return env->NewLocalRef(m_javaPeer);
+    jclass cls = env->FindClass("javax/microedition/m3g/Graphics3D");
+    if (cls == nullptr)
+        return nullptr;
+    jmethodID constructor = env->GetMethodID(cls, "<init>", "(J)V");
+    if (constructor == nullptr)
+        return nullptr;
+    jobject peer = env->NewObject(cls, constructor, jlong(reinterpret_cast<intptr_t>(this)));
+    if (peer == nullptr)
+        return nullptr;
+    if (m_javaVM == nullptr)
+        env->GetJavaVM(&m_javaVM);
+    if (m_javaPeer != nullptr)
+        env->DeleteGlobalRef(m_javaPeer);
+    m_javaPeer = env->NewGlobalRef(peer);
+    return peer;
+}
+#endif
+
+}
