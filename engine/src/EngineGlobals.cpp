@@ -11,6 +11,7 @@
 #include "ombrix_m3g/Material.h"
 #include "ombrix_m3g/PolygonMode.h"
 #include "ombrix_m3g/RenderCaches.h"
+#include "ombrix_m3g/RenderLayer.h"
 
 namespace ombrix_m3g {
 
@@ -36,5 +37,6 @@ boost::shared_ptr<Material> s_currentMaterial;
 boost::shared_ptr<PolygonMode> s_currentPolygonMode;
 boost::shared_ptr<CompositingMode> s_currentCompositingMode;
 boost::shared_ptr<Background> s_defaultBackground = Background::createDefault();
+RenderLayer s_renderLayers[RENDER_LAYER_COUNT];
 
 }

@@ -1,10 +1,19 @@
 #include "ombrix_m3g/Graphics3D.h"
+#include "ombrix_m3g/Appearance.h"
 #include "ombrix_m3g/Background.h"
 #include "ombrix_m3g/Camera.h"
 #include "ombrix_m3g/CapabilityLimits.h"
+#include "ombrix_m3g/EngineGlobals.h"
+#include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/Image2D.h"
+#include "ombrix_m3g/IndexBuffer.h"
 #include "ombrix_m3g/Light.h"
+#include "ombrix_m3g/Mesh.h"
+#include "ombrix_m3g/SceneRenderer.h"
 #include "ombrix_m3g/StateAppliers.h"
+#include "ombrix_m3g/VertexBuffer.h"
+#include "ombrix_m3g/VertexSubmission.h"
+#include "ombrix_m3g/World.h"
 
 #include <GLES/gl.h>
 
@@ -206,6 +215,60 @@ void Graphics3D::clear(const boost::shared_ptr<Background>& background)
     if (m_target == nullptr)
         throw std::runtime_error("no rendering target currently defined");
     drawBackground(*this, background);
+}
+
+void Graphics3D::render(const boost::shared_ptr<World>& world)
+{
+    if (!world)
+        throw std::invalid_argument("Graphics3D.render(world) -- world is null ");
+    if (m_target == nullptr)
+        throw std::runtime_error("Graphics3D.render(world) -- RenderTarget is null");
+    drawWorld(*this, world);
+}
+
+void Graphics3D::render(const boost::shared_ptr<Node>& node, const Transform* transform)
+{
+    if (!node)
+        throw std::invalid_argument("Render called for a null node");
+    if (!dynamic_cast<Group*>(node.get()) && !dynamic_cast<Mesh*>(node.get()))
+        throw std::invalid_argument("m3g.Graphics3D.render(node, transform)  called on illegal Node subclass");
+    if (m_target == nullptr)
+        throw std::runtime_error("no rendering target currently defined");
+    if (!m_camera)
+        throw std::runtime_error("Render called when no currentCamera defined.");
+    drawScene(*this, node, transform);
+}
+
+void Graphics3D::render(const boost::shared_ptr<VertexBuffer>& vertices, const boost::shared_ptr<IndexBuffer>& triangles,
+                        const boost::shared_ptr<Appearance>& appearance, const Transform* transform)
+{
+    render(vertices, triangles, appearance, transform, -1);
+}
+
+void Graphics3D::render(const boost::shared_ptr<VertexBuffer>& vertices, const boost::shared_ptr<IndexBuffer>& triangles,
+                        const boost::shared_ptr<Appearance>& appearance, const Transform* transform, int scope)
+{
+    if (!vertices)
+        throw std::invalid_argument("Render called with invalid vertex buffer");
+    if (!triangles)
+        throw std::invalid_argument("Render called with invalid index buffer");
+    if (!appearance)
+        throw std::invalid_argument("Render called with invalid appearance");
+    if (m_target == nullptr)
+        throw std::runtime_error("no rendering target currently defined");
+    if (!m_camera)
+        throw std::runtime_error("Render called when no currentCamera defined.");
+    if ((scope & m_camera->getScope()) == 0)
+        return;
+    loadCameraMatrices(*this, *m_camera, m_viewTransform);
+    if (appearance->getMaterial())
+        m_lights.applyLights(scope);
+    ScopedMatrix model(GL_MODELVIEW, transform ? *transform : s_identityTransform);
+    applyAppearance(*this, appearance);
+    DrawSetup setup;
+    renderVertexBuffers(setup, *vertices, 1.0f, *appearance);
+    drawIndexBuffer(setup, GL_TRIANGLE_STRIP, *triangles);
+    endDraw(setup);
 }
 
 #ifdef OMBRIX_M3G_DESKTOP

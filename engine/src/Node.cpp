@@ -61,7 +61,23 @@ Node::NodeTraverser::~NodeTraverser() {}
 
 Node::Node() {}
 
-Node::~Node() {}
+// Children that die with this node are taken apart here, one after the other, so that
+// destroying a tree of any depth never recurses.
+Node::~Node()
+{
+    std::vector<boost::shared_ptr<Node>> pending;
+    pending.swap(m_children);
+    while (!pending.empty()) {
+        boost::shared_ptr<Node> child = std::move(pending.back());
+        pending.pop_back();
+        if (child.use_count() == 1) {
+            ChildLock lock(child->m_childLock);
+            for (auto& grandchild : child->m_children)
+                pending.push_back(std::move(grandchild));
+            child->m_children.clear();
+        }
+    }
+}
 
 boost::shared_ptr<Node> Node::self()
 {
@@ -232,25 +248,52 @@ void Node::setSubtreeDirty(bool dirty)
     }
 }
 
+// Without recursion, so that a tree of any depth can be refreshed.
 bool Node::updateToRootTransform(bool parentChanged, const Transform& parentToRoot)
 {
-    const bool changed = parentChanged || isTransformChanged();
-    if (changed) {
-        if (getParent()) {
-            m_toRootTransform.set(parentToRoot);
-            m_toRootTransform.postMultiply(updateCompositeTransform());
-        } else {
-            m_toRootTransform.setIdentity();
+    struct Step {
+        Node* node;
+        bool parentChanged;
+        const Transform* parentToRoot;
+    };
+    std::vector<Step> pending{{this, parentChanged, &parentToRoot}};
+    bool result = false;
+    while (!pending.empty()) {
+        const Step step = pending.back();
+        pending.pop_back();
+        Node& node = *step.node;
+        const bool changed = step.parentChanged || node.isTransformChanged();
+        if (changed) {
+            if (node.getParent()) {
+                node.m_toRootTransform.set(*step.parentToRoot);
+                node.m_toRootTransform.postMultiply(node.updateCompositeTransform());
+            } else {
+                node.m_toRootTransform.setIdentity();
+            }
+            node.setTransformChanged(false);
         }
-        setTransformChanged(false);
+        if (changed || node.m_subtreeDirty) {
+            ChildLock lock(node.m_childLock);
+            for (auto it = node.m_children.rbegin(); it != node.m_children.rend(); ++it)
+                pending.push_back({it->get(), changed, &node.m_toRootTransform});
+        }
+        node.setSubtreeDirty(false);
+        if (step.node == this)
+            result = changed;
     }
-    if (changed || m_subtreeDirty) {
-        ChildLock lock(m_childLock);
-        for (const auto& child : m_children)
-            child->updateToRootTransform(changed, m_toRootTransform);
+    return result;
+}
+
+void Node::refreshToRootTransform(const Transform& parentToRoot)
+{
+    if (getParent()) {
+        m_toRootTransform.set(parentToRoot);
+        m_toRootTransform.postMultiply(updateCompositeTransform());
+    } else {
+        m_toRootTransform.setIdentity();
     }
+    setTransformChanged(false);
     setSubtreeDirty(false);
-    return changed;
 }
 
 boost::shared_ptr<Node> Node::getToRootTransform(Transform& out)

@@ -249,9 +249,10 @@ void VertexArray::load(M3gObjectInputStream& stream, const ObjectList& objects)
     } else {
         stream.checkArrayLength(n, 2);
         std::vector<int16_t> values(n);
+        const bool delta = encoding == 1;
         for (size_t i = 0; i < n; ++i) {
             const uint16_t read = stream.readUInt16();
-            values[i] = int16_t(i < width ? read : uint16_t(uint16_t(values[i - width]) + read));
+            values[i] = int16_t(delta && i >= width ? uint16_t(uint16_t(values[i - width]) + read) : read);
         }
         set(0, vertexCount, values.data());
     }

@@ -200,10 +200,9 @@ boost::shared_ptr<VertexArray> VertexBuffer::getAttributeArray(int k) const
     case 2:
         return m_colors;
     }
-    const int unit = k - 3;
-    if (unit < 0 || size_t(unit) >= m_texUnits.size())
+    if (k < 3 || size_t(k - 3) >= m_texUnits.size())
         return boost::shared_ptr<VertexArray>();
-    return m_texUnits[size_t(unit)].array;
+    return m_texUnits[size_t(k - 3)].array;
 }
 
 std::array<float, 3> VertexBuffer::getVertex(int index) const

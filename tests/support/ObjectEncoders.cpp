@@ -162,4 +162,27 @@ void encode(FieldWriter& w, const AppearanceFields& f)
     w.uint32Array(f.textures);
 }
 
+void encode(FieldWriter& w, const Image2DFields& f)
+{
+    encode(w, static_cast<const Object3DFields&>(f));
+    w.byte(f.format).boolean(f.isMutable).uint32(f.width).uint32(f.height);
+    if (!f.isMutable)
+        w.byteArray(f.palette).byteArray(f.pixels);
+}
+
+void encode(FieldWriter& w, const Texture2DFields& f)
+{
+    encode(w, static_cast<const TransformableFields&>(f));
+    w.objectIndex(f.image).colorRGB(f.blendColor).byte(f.blending);
+    w.byte(f.wrappingS).byte(f.wrappingT).byte(f.levelFilter).byte(f.imageFilter);
+}
+
+void encode(FieldWriter& w, const BackgroundFields& f)
+{
+    encode(w, static_cast<const Object3DFields&>(f));
+    w.colorRGBA(f.color).objectIndex(f.image).byte(f.imageModeX).byte(f.imageModeY);
+    w.int32(f.cropX).int32(f.cropY).int32(f.cropWidth).int32(f.cropHeight);
+    w.boolean(f.depthClearEnabled).boolean(f.colorClearEnabled);
+}
+
 }

@@ -77,7 +77,7 @@ struct CompositingModeFields : Object3DFields {
     bool depthWriteEnabled = true;
     bool colorWriteEnabled = true;
     bool alphaWriteEnabled = true;
-    uint8_t blending = 68; // REPLACE
+    uint8_t blending = 68;      // REPLACE
     uint8_t alphaThreshold = 0; // 0..255 for 0..1
     float depthOffsetFactor = 0;
     float depthOffsetUnits = 0;
@@ -102,9 +102,9 @@ struct MaterialFields : Object3DFields {
 };
 
 struct FogFields : Object3DFields {
-    uint32_t color = 0; // RGB
-    uint8_t mode = 81;  // LINEAR
-    float density = 1;  // EXPONENTIAL only
+    uint32_t color = 0;     // RGB
+    uint8_t mode = 81;      // LINEAR
+    float density = 1;      // EXPONENTIAL only
     float nearDistance = 0; // LINEAR only
     float farDistance = 1;  // LINEAR only
 };
@@ -159,6 +159,38 @@ struct AppearanceFields : Object3DFields {
     std::vector<uint32_t> textures;
 };
 
+struct Image2DFields : Object3DFields {
+    uint8_t format = 99; // RGB
+    bool isMutable = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    Bytes palette; // immutable only, like the pixels
+    Bytes pixels;
+};
+
+struct Texture2DFields : TransformableFields {
+    uint32_t image = 0;
+    uint32_t blendColor = 0; // RGB
+    uint8_t blending = 227;  // FUNC_MODULATE
+    uint8_t wrappingS = 241; // WRAP_REPEAT
+    uint8_t wrappingT = 241;
+    uint8_t levelFilter = 208; // FILTER_BASE_LEVEL
+    uint8_t imageFilter = 210; // FILTER_NEAREST
+};
+
+struct BackgroundFields : Object3DFields {
+    uint32_t color = 0; // 0xAARRGGBB
+    uint32_t image = 0;
+    uint8_t imageModeX = 32; // BORDER
+    uint8_t imageModeY = 32;
+    int32_t cropX = 0;
+    int32_t cropY = 0;
+    int32_t cropWidth = 0;
+    int32_t cropHeight = 0;
+    bool depthClearEnabled = true;
+    bool colorClearEnabled = true;
+};
+
 void encode(FieldWriter& w, const Object3DFields& f);
 void encode(FieldWriter& w, const TransformableFields& f);
 void encode(FieldWriter& w, const NodeFields& f);
@@ -175,6 +207,9 @@ void encode(FieldWriter& w, const CompositingModeFields& f);
 void encode(FieldWriter& w, const PolygonModeFields& f);
 void encode(FieldWriter& w, const MaterialFields& f);
 void encode(FieldWriter& w, const FogFields& f);
+void encode(FieldWriter& w, const Image2DFields& f);
+void encode(FieldWriter& w, const Texture2DFields& f);
+void encode(FieldWriter& w, const BackgroundFields& f);
 
 // An object record of the class's type holding the encoded fields.
 template <class Fields>
@@ -198,6 +233,9 @@ inline ObjectRecord lightRecord(const LightFields& f) { return record(12, f); }
 inline ObjectRecord materialRecord(const MaterialFields& f) { return record(13, f); }
 inline ObjectRecord polygonModeRecord(const PolygonModeFields& f) { return record(8, f); }
 inline ObjectRecord worldRecord(const WorldFields& f) { return record(22, f); }
+inline ObjectRecord image2DRecord(const Image2DFields& f) { return record(10, f); }
+inline ObjectRecord texture2DRecord(const Texture2DFields& f) { return record(17, f); }
+inline ObjectRecord backgroundRecord(const BackgroundFields& f) { return record(4, f); }
 
 }
 

@@ -14,10 +14,15 @@
 
 namespace ombrix_m3g {
 
+class Appearance;
 class Background;
 class Camera;
 class Image2D;
+class IndexBuffer;
 class Light;
+class Node;
+class VertexBuffer;
+class World;
 
 // The single rendering context: the bound target (an EGL surface made current by the caller),
 // viewport and depth range, hints, the camera and the lights of immediate rendering.
@@ -60,6 +65,13 @@ public:
     LightList& lights() { return m_lights; }
 
     void clear(const boost::shared_ptr<Background>& background);
+    void render(const boost::shared_ptr<World>& world);
+    void render(const boost::shared_ptr<Node>& node, const Transform* transform);
+    void render(const boost::shared_ptr<VertexBuffer>& vertices, const boost::shared_ptr<IndexBuffer>& triangles,
+                const boost::shared_ptr<Appearance>& appearance, const Transform* transform);
+    // Immediate rendering of one submesh, drawn only when scope shares a bit with the camera's.
+    void render(const boost::shared_ptr<VertexBuffer>& vertices, const boost::shared_ptr<IndexBuffer>& triangles,
+                const boost::shared_ptr<Appearance>& appearance, const Transform* transform, int scope);
 
     // The capability properties; the first successful call queries OpenGL ES and sets the
     // engine's limits.

@@ -62,6 +62,9 @@ public:
     bool getTransformTo(const boost::shared_ptr<Node>& target, Transform& out);
     boost::shared_ptr<Node> getToRootTransform(Transform& out);
     bool updateToRootTransform(bool parentChanged, const Transform& parentToRoot);
+    // The same for this node alone, under a parent whose to-root transform is up to date: the
+    // renderer's collection visits every node itself.
+    void refreshToRootTransform(const Transform& parentToRoot);
     void setSubtreeDirty(bool dirty);
     bool isSubtreeDirty() const { return m_subtreeDirty; }
 

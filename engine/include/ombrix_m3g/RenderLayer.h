@@ -1,0 +1,28 @@
+#ifndef OMBRIX_M3G_RENDERLAYER_H
+#define OMBRIX_M3G_RENDERLAYER_H
+
+#include <boost/weak_ptr.hpp>
+
+namespace ombrix_m3g {
+
+class Appearance;
+
+// One entry of the renderer's layer table: the appearances queued in this layer during the
+// current frame, chained through Appearance::nextInLayer, each once. All links are weak.
+struct RenderLayer {
+    boost::weak_ptr<Appearance> m_first;
+    boost::weak_ptr<Appearance> m_last;
+    boost::weak_ptr<Appearance> m_cursor;
+
+    void add(const boost::shared_ptr<Appearance>& appearance);
+    // The next appearance to draw; empty when the layer is exhausted.
+    boost::weak_ptr<Appearance> next();
+    void clear();
+};
+
+constexpr int RENDER_LAYER_COUNT = 256;
+extern RenderLayer s_renderLayers[RENDER_LAYER_COUNT];
+
+}
+
+#endif
