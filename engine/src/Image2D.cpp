@@ -38,7 +38,8 @@ boost::shared_ptr<Image2D> Image2D::create(int format, int width, int height, co
         throw std::invalid_argument("NULL image byte array");
     image->setFormat(format);
     image->allocateStorage(format, width, height, false);
-    std::memcpy(image->m_pixels.data(), pixels, image->m_pixels.size());
+    if (!image->m_pixels.empty())
+        std::memcpy(image->m_pixels.data(), pixels, image->m_pixels.size());
     image->m_mutable = false;
     image->updatePowerOfTwo();
     return image;
@@ -197,7 +198,8 @@ void Image2D::load(M3gObjectInputStream& stream, const ObjectList& objects)
         } else {
             if (pixels.size() < pixelCount * bpp)
                 throw std::runtime_error("Invalid pixel array length in Image2D file constructor");
-            std::memcpy(m_pixels.data(), pixels.data(), m_pixels.size());
+            if (!m_pixels.empty())
+                std::memcpy(m_pixels.data(), pixels.data(), m_pixels.size());
         }
     }
     m_mutable = mutableImage;

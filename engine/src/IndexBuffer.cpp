@@ -62,7 +62,7 @@ void IndexBuffer::setIndices(int firstIndex, const int* indices, int indexCount,
                 throw std::invalid_argument(
                     "TriangleStripArray constructor.   strip length less than 3 elements -- can't make a triangle");
             // Every index of the strip must be a vertex index a buffer can hold.
-            if (start + length - 1 > MAX_VERTEX_INDEX)
+            if (length > 0 && start + length - 1 > MAX_VERTEX_INDEX)
                 throw std::out_of_range(
                     "TriangleStripArray constructor.   index greater than 65535 -- exceeds 16 bit capacity");
             starts.push_back(int(start));

@@ -1,4 +1,6 @@
 #include "ombrix_m3g/Loader.h"
+#include "ombrix_m3g/AnimationController.h"
+#include "ombrix_m3g/AnimationTrack.h"
 #include "ombrix_m3g/Appearance.h"
 #include "ombrix_m3g/Background.h"
 #include "ombrix_m3g/Camera.h"
@@ -6,6 +8,7 @@
 #include "ombrix_m3g/Fog.h"
 #include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/Image2D.h"
+#include "ombrix_m3g/KeyframeSequence.h"
 #include "ombrix_m3g/Light.h"
 #include "ombrix_m3g/M3gObjectInputStream.h"
 #include "ombrix_m3g/M3gObjectType.h"
@@ -115,6 +118,10 @@ boost::shared_ptr<Object3D> Loader::readObject(M3gObjectInputStream& stream, Obj
     case M3G_HEADER:
         // Creates nothing; its length bytes are read as the next objects.
         return boost::shared_ptr<Object3D>();
+    case M3G_ANIMATION_CONTROLLER:
+        return loadObject<AnimationController>(stream, objects);
+    case M3G_ANIMATION_TRACK:
+        return loadObject<AnimationTrack>(stream, objects);
     case M3G_APPEARANCE:
         return loadObject<Appearance>(stream, objects);
     case M3G_BACKGROUND:
@@ -131,6 +138,8 @@ boost::shared_ptr<Object3D> Loader::readObject(M3gObjectInputStream& stream, Obj
         return loadObject<Group>(stream, objects);
     case M3G_IMAGE2D:
         return loadObject<Image2D>(stream, objects);
+    case M3G_KEYFRAME_SEQUENCE:
+        return loadObject<KeyframeSequence>(stream, objects);
     case M3G_LIGHT:
         return loadObject<Light>(stream, objects);
     case M3G_MATERIAL:

@@ -177,7 +177,9 @@ void Mesh::load(M3gObjectInputStream& stream, const ObjectList& objects)
             objects, stream.readUInt32(), "Mesh: file load... invalid Appearance index reference",
             "Mesh: file load... invalid Appearance being set as attribute", NullReference::Allowed));
     }
-    setSubmeshes(vertices, submeshes.data(), appearances.data(), int(count));
+    // An empty list is an empty submesh array, not a missing one.
+    static const boost::shared_ptr<IndexBuffer> noSubmesh;
+    setSubmeshes(vertices, submeshes.empty() ? &noSubmesh : submeshes.data(), appearances.data(), int(count));
 }
 
 void Mesh::dumpVertexBuffer() const

@@ -120,7 +120,8 @@ void TriangleStripArray::print()
 void TriangleStripArray::printIndices() const
 {
     std::vector<int> indices(static_cast<size_t>(getIndexCount()));
-    getIndices(indices.data());
+    if (!indices.empty())
+        getIndices(indices.data());
     std::printf("TriStripArray -- implicit --  Index Count = %d\n", int(indices.size()));
     std::printf(" [ ");
     for (int index : indices)

@@ -175,10 +175,15 @@ protected:
         g->releaseTarget();
         g->bindTarget(&surface);
         fillMarker();
-        glActiveTexture(GL_TEXTURE0);
+        // Only the first unit may take part in the image draw.
+        GLint units = 1;
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+        for (GLint unit = units - 1; unit >= 0; --unit) {
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            glDisable(GL_TEXTURE_2D);
+        }
         glClientActiveTexture(GL_TEXTURE0);
         glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLfloat(GL_MODULATE));
-        glDisable(GL_TEXTURE_2D);
         glColor4f(1, 1, 1, 1);
         ombrix_test::glCalls::reset();
     }

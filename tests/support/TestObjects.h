@@ -2,6 +2,7 @@
 #define OMBRIX_TEST_TESTOBJECTS_H
 
 #include "ombrix_m3g/AnimationTrack.h"
+#include "ombrix_m3g/KeyframeSequence.h"
 #include "ombrix_m3g/Object3D.h"
 #include "ombrix_m3g/Transformable.h"
 
@@ -81,13 +82,15 @@ private:
     TestTransformable() {}
 };
 
-// An animation track with no behaviour of its own, to fill track lists.
+// An animation track (of ALPHA, on a one-keyframe sequence, without a controller) to fill
+// track lists.
 class TestTrack : public ombrix_m3g::AnimationTrack {
 public:
     static boost::shared_ptr<TestTrack> create()
     {
         boost::shared_ptr<TestTrack> track(new TestTrack);
-        track->init();
+        track->init(ombrix_m3g::KeyframeSequence::create(1, 1, ombrix_m3g::KeyframeSequence::LINEAR),
+                    ombrix_m3g::AnimationTrack::ALPHA);
         return track;
     }
 

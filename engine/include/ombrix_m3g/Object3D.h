@@ -6,6 +6,7 @@
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -25,6 +26,12 @@ typedef std::vector<boost::shared_ptr<Object3D>> ObjectList;
 // made while initialising reach the most derived class.
 class Object3D : public boost::enable_shared_from_this<Object3D> {
 public:
+    // The sum of the weighted samples of one animated property.
+    struct HashEntry {
+        int count = 0;
+        std::vector<float> values;
+    };
+
     // Lists the object's references into out (or only counts them when out is null) and
     // returns their number. Overrides call the base first, then append their own.
     virtual int getReferences(boost::shared_ptr<Object3D>* out, int max);
@@ -54,6 +61,10 @@ public:
     boost::shared_ptr<Object3D> find(int userID);
     boost::shared_ptr<Object3D> duplicate();
 
+    // Evaluates the animation tracks of this object and of everything it refers to, applies
+    // the results, and returns how long (in world time) they stay valid.
+    int animate(int worldTime);
+
     // Reads the Object3D part of an object from a file.
     void load(M3gObjectInputStream& stream, const ObjectList& objects);
 
@@ -76,7 +87,10 @@ private:
     Object3D& operator=(const Object3D&) = delete;
 
     boost::shared_ptr<Object3D> findIn(int userID, std::set<const Object3D*>& visited);
+    int collectAnimation(int worldTime);
+    void applyAnimation();
 
+    std::map<unsigned int, HashEntry> m_animationValues; // per target property, during animate
     std::vector<boost::shared_ptr<AnimationTrack>> m_animationTracks;
     boost::shared_ptr<UserObject> m_userObject;
     int m_userID = 0;
