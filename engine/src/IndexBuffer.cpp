@@ -1,9 +1,17 @@
 #include "ombrix_m3g/IndexBuffer.h"
+#include "ombrix_m3g/Appearance.h"
+#include "ombrix_m3g/CapabilityLimits.h"
 #include "ombrix_m3g/M3gObjectInputStream.h"
+#include "ombrix_m3g/MathFunctions.h"
+#include "ombrix_m3g/PolygonMode.h"
 #include "ombrix_m3g/Print.h"
+#include "ombrix_m3g/RayIntersection.h"
+#include "ombrix_m3g/Transform.h"
+#include "ombrix_m3g/VertexBuffer.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 
 namespace ombrix_m3g {
@@ -151,6 +159,73 @@ int IndexBuffer::getMaxIndex() const
         }
     }
     return largest;
+}
+
+namespace {
+
+// A point of the vertex data, as (x, y, z, 1) in the picker's coordinates.
+std::array<float, 4> cornerOf(const VertexBuffer& vertices, int index, const Transform& meshToPicker)
+{
+    const std::array<float, 3> p = vertices.getVertex(index);
+    std::array<float, 4> corner = {p[0], p[1], p[2], 1.0f};
+    meshToPicker.transform(4, corner.data());
+    return corner;
+}
+
+// The triangle test of picking with the appearance's culling and winding; an appearance
+// without a PolygonMode has the defaults.
+bool pickableUnder(const Appearance& appearance, int index, const float* c0, const float* c1, const float* c2,
+                   const float* direction)
+{
+    const boost::shared_ptr<PolygonMode>& mode = appearance.getPolygonMode();
+    return isTrianglePickable(index, c0, c1, c2, direction, mode ? mode->getWinding() : int(PolygonMode::WINDING_CCW),
+                              mode ? mode->getCulling() : int(PolygonMode::CULL_BACK));
+}
+
+}
+
+void IndexBuffer::intersectRay(const float* origin, const float* direction, const Transform& meshToPicker,
+                               RayIntersection* result, const boost::shared_ptr<VertexBuffer>& vertices,
+                               const boost::shared_ptr<Appearance>& appearance) const
+{
+    const float target[3] = {origin[0] + direction[0], origin[1] + direction[1], origin[2] + direction[2]};
+    const int units = std::min({s_maxTextureUnits, vertices->getTexCoordUnitCount(), result->getTextureUnitCount()});
+    for (int s = 0; s < getStripCount(); ++s) {
+        for (int j = 0; j < getStripTriangleCount(s); ++j) {
+            const int index[3] = {getStripIndex(s, j), getStripIndex(s, j + 1), getStripIndex(s, j + 2)};
+            const std::array<float, 4> c0 = cornerOf(*vertices, index[0], meshToPicker);
+            const std::array<float, 4> c1 = cornerOf(*vertices, index[1], meshToPicker);
+            const std::array<float, 4> c2 = cornerOf(*vertices, index[2], meshToPicker);
+            float hit[3];
+            const float t = intersectRayTriangle(origin, target, c0.data(), c1.data(), c2.data(), hit);
+            if (std::isinf(t) || (result->getDistance() != 0.0f && !(t < result->getDistance())))
+                continue;
+            if (!pickableUnder(*appearance, j, c0.data(), c1.data(), c2.data(), direction))
+                continue;
+            if (vertices->getNormals()) {
+                std::array<float, 4> k[3];
+                for (int v = 0; v < 3; ++v) {
+                    const std::array<float, 3> n = *vertices->getNormal(index[v]);
+                    k[v] = {n[0], n[1], n[2], 0.0f};
+                    meshToPicker.transform(4, k[v].data());
+                }
+                const std::array<float, 3> normal =
+                    interpolateNormal(hit, c0.data(), c1.data(), c2.data(), k[0].data(), k[1].data(), k[2].data());
+                result->setNormal(normal.data());
+            }
+            for (int unit = 0; unit < units; ++unit) {
+                if (!vertices->getTexCoords(unit, nullptr))
+                    continue;
+                const std::array<float, 3> t0 = *vertices->getTexCoord(index[0], unit);
+                const std::array<float, 3> t1 = *vertices->getTexCoord(index[1], unit);
+                const std::array<float, 3> t2 = *vertices->getTexCoord(index[2], unit);
+                const std::array<float, 3> st =
+                    interpolateTexCoord(hit, c0.data(), c1.data(), c2.data(), t0.data(), t1.data(), t2.data());
+                result->setTextureCoordinates(unit, st[0], st[1]);
+            }
+            result->setDistance(t);
+        }
+    }
 }
 
 boost::shared_ptr<Object3D> IndexBuffer::duplicateImpl(boost::shared_ptr<Object3D> target)

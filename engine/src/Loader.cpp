@@ -21,6 +21,12 @@
 #include "ombrix_m3g/VertexBuffer.h"
 #include "ombrix_m3g/World.h"
 
+#include "ombrix_m3g/ImageDecoding.h"
+#include "ombrix_m3g/Print.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -51,8 +57,116 @@ boost::shared_ptr<Object3D> Loader::loadObject(M3gObjectInputStream& stream, con
     return object;
 }
 
+namespace {
+
+std::string lowerCase(const std::string& text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower;
+}
+
+bool contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// An open file, closed on every path.
+struct File {
+    explicit File(const std::string& name) : handle(std::fopen(name.c_str(), "rb")) {}
+    ~File()
+    {
+        if (handle != nullptr)
+            std::fclose(handle);
+    }
+    std::FILE* handle;
+};
+
+boost::shared_ptr<Image2D> imageFrom(const DecodedImage& decoded)
+{
+    return Image2D::create(decoded.channels == 3 ? Image2D::RGB : Image2D::RGBA, decoded.width, decoded.height,
+                           decoded.pixels);
+}
+
+}
+
+void Loader::load(const uint8_t*, int, int, ObjectList&)
+{
+    throw std::runtime_error("This version of Loader::load() not implemented");
+}
+
+boost::shared_ptr<Image2D> Loader::readPNG(const std::string& name)
+{
+    File file(name);
+    if (file.handle == nullptr)
+        throw std::runtime_error("Loader::readPNG Couldn't read PNG file");
+    DecodedImage decoded;
+    switch (decodePng(file.handle, &decoded)) {
+    case DecodeStatus::Ok:
+        return imageFrom(decoded);
+    case DecodeStatus::NotThisFormat:
+        throw std::runtime_error("Loader::readPNG: External reference is not PNG");
+    case DecodeStatus::OutOfMemory:
+        throw std::runtime_error("Loader::readPNG: Problem allocating data for PNG structures");
+    case DecodeStatus::TooLarge:
+        throw std::runtime_error("Loader::readPNG: image too large");
+    default:
+        throw std::runtime_error("Loader::readPNG: Problem calling setjmp");
+    }
+}
+
+#ifdef OMBRIX_M3G_DESKTOP
+boost::shared_ptr<Image2D> Loader::readJPEG(const std::string& name)
+{
+    File file(name);
+    if (file.handle == nullptr)
+        throw std::runtime_error("Loader:readJPEG Couldn't read external JPEG file");
+    DecodedImage decoded;
+    switch (decodeJpeg(file.handle, &decoded)) {
+    case DecodeStatus::Ok:
+        return imageFrom(decoded);
+    case DecodeStatus::TooLarge:
+        throw std::runtime_error("Loader::readJPEG: image too large");
+    default:
+        throw std::runtime_error("Loader::readJPEG Couldn't setup JPEG decompression library");
+    }
+}
+#else
+boost::shared_ptr<Image2D> Loader::readJPEG(const std::string&)
+{
+    return Image2D::create(Image2D::RGB, 1, 1); // mutable, so white
+}
+#endif
+
+boost::shared_ptr<Object3D> Loader::processExternalRef(M3gObjectInputStream& stream)
+{
+    const std::string uri = stream.readString();
+    printFieldWhole("External Reference: %s", uri.c_str());
+    const std::string lower = lowerCase(uri);
+    if (contains(lower, ".png")) {
+        printLine("\tReference is PNG");
+        return readPNG(uri);
+    }
+    if (contains(lower, ".m3g"))
+        throw std::runtime_error("Loader::processExternalRef Nested m3g files not supported yet");
+    if (contains(lower, ".jpg") || contains(lower, "jpeg")) {
+        printLine("\tReference is JPEG");
+        return readJPEG(uri);
+    }
+    throw std::runtime_error("Loader::processExternalRef  External reference is not PNG or M3G");
+}
+
 void Loader::load(const char* name, ObjectList& objects)
 {
+    const std::string lower = lowerCase(name);
+    if (contains(lower, ".png")) {
+        objects.push_back(readPNG(name));
+        return;
+    }
+    if (contains(lower, ".jpg") || contains(lower, ".jpeg")) {
+        objects.push_back(readJPEG(name));
+        return;
+    }
     M3gObjectInputStream stream;
     stream.open(name, std::ios::in | std::ios::binary);
     if (!stream.is_open())
@@ -156,6 +270,8 @@ boost::shared_ptr<Object3D> Loader::readObject(M3gObjectInputStream& stream, Obj
         return loadObject<VertexBuffer>(stream, objects);
     case M3G_WORLD:
         return loadObject<World>(stream, objects);
+    case M3G_EXTERNAL_REFERENCE:
+        return processExternalRef(stream);
     default:
         std::cerr << "Error, Unknown object type (" << unsigned(type) << ")\n";
         stream.skip(length, "Loader::readObject: object runs past the end of its section");

@@ -5,6 +5,7 @@
 #include "ombrix_m3g/LoadReference.h"
 #include "ombrix_m3g/M3gObjectInputStream.h"
 #include "ombrix_m3g/Print.h"
+#include "ombrix_m3g/RayIntersection.h"
 #include "ombrix_m3g/VertexBuffer.h"
 
 #include <boost/pointer_cast.hpp>
@@ -132,6 +133,21 @@ boost::shared_ptr<VertexBuffer> Mesh::prepareVertexBuffer()
 {
     m_drawVertexBuffer = m_vertexBuffer;
     return m_drawVertexBuffer;
+}
+
+void Mesh::pickSubmeshes(const float* origin, const float* direction, const Transform& meshToPicker,
+                         RayIntersection* result)
+{
+    const boost::shared_ptr<VertexBuffer> vertices = m_drawVertexBuffer;
+    for (size_t i = 0; i < m_indexBuffers.size(); ++i) {
+        if (!m_appearances[i])
+            continue;
+        const float before = result->getDistance();
+        m_indexBuffers[i]->intersectRay(origin, direction, meshToPicker, result, vertices, m_appearances[i]);
+        const float after = result->getDistance();
+        if (after != 0.0f && (before == 0.0f || after < before))
+            result->setIntersected(boost::static_pointer_cast<Node>(shared_from_this()), int(i));
+    }
 }
 
 int Mesh::getReferences(boost::shared_ptr<Object3D>* out, int max)

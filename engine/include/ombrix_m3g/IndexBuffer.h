@@ -10,6 +10,11 @@ namespace ombrix_m3g {
 
 // The index data of a submesh: triangle strips, implicit (runs of consecutive vertex indices
 // from a first index) or explicit (a list of 16-bit vertex indices per strip).
+class Appearance;
+class RayIntersection;
+class Transform;
+class VertexBuffer;
+
 class IndexBuffer : public Object3D {
 public:
     void print() override;
@@ -17,6 +22,11 @@ public:
     boost::shared_ptr<Object3D> duplicateImpl(boost::shared_ptr<Object3D> target) override;
     virtual int getIndexCount() const;
     virtual void getIndices(int* out) const;
+    // Tests a ray (in the picker's coordinates) against every triangle, the vertices taken
+    // through meshToPicker, and records the nearest accepted hit in result.
+    virtual void intersectRay(const float* origin, const float* direction, const Transform& meshToPicker,
+                              RayIntersection* result, const boost::shared_ptr<VertexBuffer>& vertices,
+                              const boost::shared_ptr<Appearance>& appearance) const;
 
     void setIndices(int firstIndex, const int* indices, int indexCount, const int* stripLengths, int stripCount);
 

@@ -9,6 +9,7 @@ namespace ombrix_m3g {
 
 class Appearance;
 class IndexBuffer;
+class RayIntersection;
 class VertexBuffer;
 
 // The node that carries geometry: one vertex buffer shared by its submeshes, and per submesh
@@ -31,6 +32,10 @@ public:
     boost::shared_ptr<Object3D> duplicateImpl(boost::shared_ptr<Object3D> target) override;
     // The vertex data to draw now: the mesh's own, or the morphed or skinned result.
     virtual boost::shared_ptr<VertexBuffer> prepareVertexBuffer();
+    // Tests the ray against every submesh that has an appearance; a nearer hit records this
+    // mesh and the submesh.
+    virtual void pickSubmeshes(const float* origin, const float* direction, const Transform& meshToPicker,
+                               RayIntersection* result);
 
     void setAppearance(int index, const boost::shared_ptr<Appearance>& appearance);
     const boost::shared_ptr<Appearance>& getAppearance(int index) const;

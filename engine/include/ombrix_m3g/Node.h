@@ -10,6 +10,10 @@
 
 namespace ombrix_m3g {
 
+class Camera;
+class Mesh;
+class RayIntersection;
+
 // Base of every scene-graph object. Holds what makes a tree out of nodes (children, weak links
 // to the parent and the root, the cached transform from the root down to the node) and the
 // per-node settings: rendering and picking enables, alpha factor, scope and alignment.
@@ -39,6 +43,9 @@ public:
     virtual void removeChild(const boost::shared_ptr<Node>& child);
     virtual int getChildCount();
     virtual boost::shared_ptr<Node> getChild(int index);
+    // Picks the nearest mesh of this subtree hit by a ray in this node's coordinates; with a
+    // null result a record of its own is used. True when something was hit.
+    virtual bool pick(int scope, float ox, float oy, float oz, float dx, float dy, float dz, RayIntersection* result);
     virtual void setRoot(const boost::shared_ptr<Node>& root);
 
     boost::shared_ptr<Node> getParent() const { return m_parent.lock(); }
@@ -72,6 +79,13 @@ public:
                       int yTarget);
     int getAlignmentTarget(int axis) const;
     boost::shared_ptr<Node> getAlignmentReference(int axis) const;
+    // Turns this node and its descendants towards their alignment targets; an empty
+    // reference stands for this node.
+    void align(boost::shared_ptr<Node> reference);
+
+    // A pick through a point (0..1, top left at 0, 0) of a camera's viewport.
+    bool pickThroughCamera(int scope, float x, float y, const boost::shared_ptr<Camera>& camera,
+                           RayIntersection* result);
 
     // Effective flags of the current frame, written by the renderer's collection pass.
     bool isInheritedRenderingEnabled() const { return m_inheritedRenderingEnabled; }
@@ -90,6 +104,10 @@ protected:
 private:
     boost::shared_ptr<Node> self();
     void resetNodeSettings();
+    // Appends the meshes of node's subtree that can be picked in this scope.
+    static void collectPickables(const boost::shared_ptr<Node>& node, int scope,
+                                 std::vector<boost::shared_ptr<Mesh>>& pickList);
+    void alignSelf(const boost::shared_ptr<Node>& reference);
     void storeAlignment(const boost::shared_ptr<Node>& zRef, int zTarget, const boost::shared_ptr<Node>& yRef,
                         int yTarget);
 

@@ -1,0 +1,92 @@
+// Picking: the meshes of a group's subtree tested against a ray, the nearest hit kept.
+#include "ombrix_m3g/Camera.h"
+#include "ombrix_m3g/Group.h"
+#include "ombrix_m3g/Mesh.h"
+#include "ombrix_m3g/Node.h"
+#include "ombrix_m3g/RayIntersection.h"
+
+#include <boost/pointer_cast.hpp>
+
+#include <memory>
+#include <stdexcept>
+
+namespace ombrix_m3g {
+
+namespace {
+
+bool passes(const Node& node, int scope)
+{
+    return node.isPickingEnabled() && node.isRenderingEnabled() && (node.getScope() & scope) != 0;
+}
+
+}
+
+// Depth first without recursion: a mesh that passes is a candidate (nothing below it is
+// visited); a group that passes is descended; anything else is ignored.
+void Node::collectPickables(const boost::shared_ptr<Node>& node, int scope, std::vector<boost::shared_ptr<Mesh>>& pickList)
+{
+    std::vector<boost::shared_ptr<Node>> pending{node};
+    while (!pending.empty()) {
+        const boost::shared_ptr<Node> next = pending.back();
+        pending.pop_back();
+        if (boost::shared_ptr<Mesh> mesh = boost::dynamic_pointer_cast<Mesh>(next)) {
+            if (passes(*mesh, scope))
+                pickList.push_back(mesh);
+        } else if (Group* group = dynamic_cast<Group*>(next.get())) {
+            if (passes(*group, scope))
+                for (int i = group->getChildCount() - 1; i >= 0; --i)
+                    pending.push_back(group->getChild(i));
+        }
+    }
+}
+
+bool Node::pick(int scope, float ox, float oy, float oz, float dx, float dy, float dz, RayIntersection* result)
+{
+    if (dx == 0.0f && dy == 0.0f && dz == 0.0f)
+        throw std::invalid_argument("No direction vector specified!");
+    getRoot()->updateToRootTransform(false, Transform());
+    std::unique_ptr<RayIntersection> temporary;
+    if (result == nullptr) {
+        temporary.reset(new RayIntersection);
+        result = temporary.get();
+    }
+    const float origin[3] = {ox, oy, oz};
+    const float direction[3] = {dx, dy, dz};
+    result->setRay(origin, direction);
+    result->setDistance(0.0f);
+
+    // The list lives for this pick only, so no mesh is kept alive by it afterwards.
+    std::vector<boost::shared_ptr<Mesh>> pickList;
+    const boost::shared_ptr<Node> self = boost::static_pointer_cast<Node>(shared_from_this());
+    collectPickables(self, scope, pickList);
+    for (const boost::shared_ptr<Mesh>& mesh : pickList) {
+        Transform meshToPicker;
+        mesh->getTransformTo(self, meshToPicker);
+        mesh->pickSubmeshes(origin, direction, meshToPicker, result);
+    }
+    return result->getDistance() != 0.0f;
+}
+
+bool Node::pickThroughCamera(int scope, float x, float y, const boost::shared_ptr<Camera>& camera,
+                             RayIntersection* result)
+{
+    if (!camera)
+        throw std::invalid_argument("Group.pick called with null camera argument ");
+    // The viewport point on the near plane, in normalised device coordinates, y flipped.
+    float p[4] = {(x - 0.5f) * 2.0f, (y - 0.5f) * -2.0f, -1.0f, 1.0f};
+    Transform unproject;
+    camera->getProjection(unproject);
+    unproject.invert();
+    unproject.transform(4, p);
+    for (float& c : p)
+        c /= p[3];
+    Transform cameraToNode;
+    if (!camera->getTransformTo(boost::static_pointer_cast<Node>(shared_from_this()), cameraToNode))
+        cameraToNode.setIdentity();
+    float origin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    cameraToNode.transform(4, origin);
+    cameraToNode.transform(4, p);
+    return pick(scope, origin[0], origin[1], origin[2], p[0] - origin[0], p[1] - origin[1], p[2] - origin[2], result);
+}
+
+}
