@@ -168,6 +168,16 @@ void drawBackground(Graphics3D& g3d, const boost::shared_ptr<Background>& backgr
     if (!image || !b.isColorClearEnabled() || b.getCropWidth() == 0 || b.getCropHeight() == 0
         || image->getWidth() == 0 || image->getHeight() == 0)
         return;
+    // The image is drawn as it is: no fog, no culling, no texture matrix left by an earlier
+    // draw. The caches learn that the polygon state changed.
+    disableFog();
+    s_currentFog.reset();
+    glDisable(GL_CULL_FACE);
+    s_currentPolygonMode.reset();
+    s_defaultPolygonModeSet = false;
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnable(GL_TEXTURE_2D);

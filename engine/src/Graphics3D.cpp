@@ -10,6 +10,7 @@
 #include "ombrix_m3g/Light.h"
 #include "ombrix_m3g/Mesh.h"
 #include "ombrix_m3g/SceneRenderer.h"
+#include "ombrix_m3g/Sprite3D.h"
 #include "ombrix_m3g/StateAppliers.h"
 #include "ombrix_m3g/VertexBuffer.h"
 #include "ombrix_m3g/VertexSubmission.h"
@@ -230,7 +231,11 @@ void Graphics3D::render(const boost::shared_ptr<Node>& node, const Transform* tr
 {
     if (!node)
         throw std::invalid_argument("Render called for a null node");
-    if (!dynamic_cast<Group*>(node.get()) && !dynamic_cast<Mesh*>(node.get()))
+    bool legal = dynamic_cast<Group*>(node.get()) || dynamic_cast<Mesh*>(node.get());
+#ifdef OMBRIX_M3G_DESKTOP
+    legal = legal || dynamic_cast<Sprite3D*>(node.get());
+#endif
+    if (!legal)
         throw std::invalid_argument("m3g.Graphics3D.render(node, transform)  called on illegal Node subclass");
     if (m_target == nullptr)
         throw std::runtime_error("no rendering target currently defined");

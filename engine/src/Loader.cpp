@@ -14,7 +14,10 @@
 #include "ombrix_m3g/M3gObjectType.h"
 #include "ombrix_m3g/Material.h"
 #include "ombrix_m3g/Mesh.h"
+#include "ombrix_m3g/MorphingMesh.h"
 #include "ombrix_m3g/PolygonMode.h"
+#include "ombrix_m3g/SkinnedMesh.h"
+#include "ombrix_m3g/Sprite3D.h"
 #include "ombrix_m3g/Texture2D.h"
 #include "ombrix_m3g/TriangleStripArray.h"
 #include "ombrix_m3g/VertexArray.h"
@@ -260,6 +263,14 @@ boost::shared_ptr<Object3D> Loader::readObject(M3gObjectInputStream& stream, Obj
         return loadObject<Material>(stream, objects);
     case M3G_MESH:
         return loadObject<Mesh>(stream, objects);
+    case M3G_MORPHING_MESH:
+        return loadObject<MorphingMesh>(stream, objects);
+    case M3G_SKINNED_MESH:
+        return loadObject<SkinnedMesh>(stream, objects);
+#ifdef OMBRIX_M3G_DESKTOP
+    case M3G_SPRITE3D:
+        return loadObject<Sprite3D>(stream, objects);
+#endif
     case M3G_TEXTURE2D:
         return loadObject<Texture2D>(stream, objects);
     case M3G_TRIANGLE_STRIP_ARRAY:

@@ -3,9 +3,12 @@
 #include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/Light.h"
 #include "ombrix_m3g/Mesh.h"
+#include "ombrix_m3g/MorphingMesh.h"
 #include "ombrix_m3g/LoadReference.h"
 #include "ombrix_m3g/M3gObjectInputStream.h"
 #include "ombrix_m3g/Print.h"
+#include "ombrix_m3g/SkinnedMesh.h"
+#include "ombrix_m3g/Sprite3D.h"
 #include "ombrix_m3g/World.h"
 
 #include <boost/pointer_cast.hpp>
@@ -44,12 +47,20 @@ const char* classWord(const Node& node)
         return "World";
     if (dynamic_cast<const Group*>(&node))
         return "Group";
+    if (dynamic_cast<const SkinnedMesh*>(&node))
+        return "SkinnedMesh";
+    if (dynamic_cast<const MorphingMesh*>(&node))
+        return "MorphingMesh";
     if (dynamic_cast<const Mesh*>(&node))
         return "Mesh";
     if (dynamic_cast<const Camera*>(&node))
         return "Camera";
     if (dynamic_cast<const Light*>(&node))
         return "Light";
+#ifdef OMBRIX_M3G_DESKTOP
+    if (dynamic_cast<const Sprite3D*>(&node))
+        return "Sprite3D";
+#endif
     return "Node";
 }
 

@@ -99,7 +99,11 @@ void Node::alignSelf(const boost::shared_ptr<Node>& reference)
             }
             if (angle != 0.0f) {
                 setOrientation(angle, axis[0], axis[1], axis[2]);
-                frame.postRotate(-angle, axis[0], axis[1], axis[2]);
+                // Root coordinates into the turned frame: the inverse turn comes after the frame.
+                Transform turned;
+                turned.postRotate(-angle, axis[0], axis[1], axis[2]);
+                turned.postMultiply(frame);
+                frame = turned;
             } else {
                 setOrientation(0.0f, 0.0f, 0.0f, 1.0f);
             }

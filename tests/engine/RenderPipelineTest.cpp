@@ -12,7 +12,6 @@
 #include "ombrix_m3g/RenderLayer.h"
 #include "ombrix_m3g/SceneRenderer.h"
 #include "ombrix_m3g/Texture2D.h"
-#include "ombrix_m3g/VertexArray.h"
 
 #include <gtest/gtest.h>
 
@@ -79,11 +78,14 @@ struct Scene {
     }
 };
 
-// Fills the target with a colour that no render here produces, behind the engine's back.
+// Fills the target with a colour that no render here produces, behind the engine's back, and
+// empties its depth buffer.
 void fillTarget()
 {
     glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClearDepthf(1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 const uint32_t FILL = 0x4080BF;
 
@@ -132,10 +134,14 @@ TEST_F(RenderPipeline, AnAppearanceIsQueuedAtTwiceItsLayerPlus126AndOneMoreWhenI
         int index;
     };
     const Case cases[] = {
-        {-63, NO_COMPOSITING, 0},         {-63, CompositingMode::ALPHA, 1},
-        {-1, CompositingMode::REPLACE, 124}, {0, NO_COMPOSITING, 126},
-        {0, CompositingMode::ALPHA_ADD, 127}, {7, CompositingMode::MODULATE_X2, 141},
-        {63, NO_COMPOSITING, 252},        {63, CompositingMode::MODULATE, 253},
+        {-63, NO_COMPOSITING, 0},
+        {-63, CompositingMode::ALPHA, 1},
+        {-1, CompositingMode::REPLACE, 124},
+        {0, NO_COMPOSITING, 126},
+        {0, CompositingMode::ALPHA_ADD, 127},
+        {7, CompositingMode::MODULATE_X2, 141},
+        {63, NO_COMPOSITING, 252},
+        {63, CompositingMode::MODULATE, 253},
     };
     auto node = Group::create();
     for (const Case& c : cases) {
@@ -416,8 +422,12 @@ TEST_F(RenderPipeline, ScopeAndRenderingFlagDecideWhatIsDrawn)
         bool drawn;
     };
     const Case cases[] = {
-        {0x2, 0x4, true, true, false}, {0x2, 0x6, true, true, true},   {0, -1, true, true, false},
-        {-1, 1, true, true, true},     {-1, -1, false, true, false},   {-1, -1, true, false, false},
+        {0x2, 0x4, true, true, false},
+        {0x2, 0x6, true, true, true},
+        {0, -1, true, true, false},
+        {-1, 1, true, true, true},
+        {-1, -1, false, true, false},
+        {-1, -1, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("mesh scope " + std::to_string(c.meshScope) + ", camera scope " + std::to_string(c.cameraScope) +

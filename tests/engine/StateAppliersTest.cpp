@@ -515,6 +515,29 @@ TEST_F(StateAppliersGl, AfterABindTheFirstAppearanceIsSentInFull)
     EXPECT_TRUE(glIsEnabled(GL_FOG));
 }
 
+TEST_F(StateAppliersGl, ABindSendsTheDefaultsEvenWhenTheyWereKnownToBeInPlace)
+{
+    // The newly bound target's context may hold anything, whatever the flags say.
+    ASSERT_TRUE(ombrix_m3g::s_fogDisabled && ombrix_m3g::s_lightingDisabled &&
+                ombrix_m3g::s_defaultPolygonModeSet && ombrix_m3g::s_defaultCompositingSet);
+    g->releaseTarget();
+    glEnable(GL_FOG);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    g->bindTarget(&surface);
+    EXPECT_FALSE(glIsEnabled(GL_FOG));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_NORMALIZE));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_EQ(integer(GL_FRONT_FACE), GL_CCW);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
 TEST_F(StateAppliersGl, ResettingEmptiesTheFourCachesAndSendsTheDefaults)
 {
     auto appearance = Appearance::create();

@@ -154,6 +154,22 @@ void encode(FieldWriter& w, const MeshFields& f)
         w.objectIndex(s.indexBuffer).objectIndex(s.appearance);
 }
 
+void encode(FieldWriter& w, const MorphingMeshFields& f)
+{
+    encode(w, static_cast<const MeshFields&>(f));
+    w.uint32(uint32_t(f.targets.size()));
+    for (const MorphTarget& t : f.targets)
+        w.objectIndex(t.vertexBuffer).float32(t.weight);
+}
+
+void encode(FieldWriter& w, const SkinnedMeshFields& f)
+{
+    encode(w, static_cast<const MeshFields&>(f));
+    w.objectIndex(f.skeleton).uint32(f.transformCount.value_or(uint32_t(f.transforms.size())));
+    for (const BoneReference& t : f.transforms)
+        w.objectIndex(t.bone).uint32(t.firstVertex).uint32(t.vertexCount).int32(t.weight);
+}
+
 void encode(FieldWriter& w, const AppearanceFields& f)
 {
     encode(w, static_cast<const Object3DFields&>(f));
@@ -183,6 +199,61 @@ void encode(FieldWriter& w, const BackgroundFields& f)
     w.colorRGBA(f.color).objectIndex(f.image).byte(f.imageModeX).byte(f.imageModeY);
     w.int32(f.cropX).int32(f.cropY).int32(f.cropWidth).int32(f.cropHeight);
     w.boolean(f.depthClearEnabled).boolean(f.colorClearEnabled);
+}
+
+
+void encode(FieldWriter& w, const KeyframeSequenceFields& f)
+{
+    encode(w, static_cast<const Object3DFields&>(f));
+    const bool floats = f.encoding == 0;
+    const size_t firstLength = floats ? (f.values.empty() ? 0 : f.values[0].size())
+                                      : (f.quantized.empty() ? 0 : f.quantized[0].size());
+    w.byte(f.interpolation).byte(f.repeatMode).byte(f.encoding);
+    w.int32(f.duration).int32(f.validRangeFirst).int32(f.validRangeLast);
+    w.int32(f.componentCount.value_or(int32_t(firstLength)));
+    w.int32(f.keyframeCount.value_or(int32_t(f.times.size())));
+    if (f.encoding > 2)
+        return;
+    if (!floats) {
+        for (float b : f.vectorBias)
+            w.float32(b);
+        for (float s : f.vectorScale)
+            w.float32(s);
+    }
+    for (size_t k = 0; k < f.times.size(); ++k) {
+        w.uint32(f.times[k]);
+        if (floats) {
+            for (float v : f.values.at(k))
+                w.float32(v);
+        } else {
+            for (uint16_t v : f.quantized.at(k)) {
+                if (f.encoding == 1)
+                    w.byte(uint8_t(v));
+                else
+                    w.uint16(v);
+            }
+        }
+    }
+}
+
+void encode(FieldWriter& w, const AnimationControllerFields& f)
+{
+    encode(w, static_cast<const Object3DFields&>(f));
+    w.float32(f.speed).float32(f.weight).int32(f.activeIntervalStart).int32(f.activeIntervalEnd);
+    w.float32(f.referenceSequenceTime).int32(f.referenceWorldTime);
+}
+
+void encode(FieldWriter& w, const AnimationTrackFields& f)
+{
+    encode(w, static_cast<const Object3DFields&>(f));
+    w.objectIndex(f.keyframeSequence).objectIndex(f.animationController).uint32(f.propertyID);
+}
+
+void encode(FieldWriter& w, const Sprite3DFields& f)
+{
+    encode(w, static_cast<const NodeFields&>(f));
+    w.objectIndex(f.image).objectIndex(f.appearance).boolean(f.isScaled);
+    w.int32(f.cropX).int32(f.cropY).int32(f.cropWidth).int32(f.cropHeight);
 }
 
 }

@@ -150,6 +150,28 @@ struct MeshFields : NodeFields {
     std::vector<Submesh> submeshes;
 };
 
+struct MorphTarget {
+    uint32_t vertexBuffer = 0;
+    float weight = 0;
+};
+
+struct MorphingMeshFields : MeshFields {
+    std::vector<MorphTarget> targets; // written with their count
+};
+
+struct BoneReference {
+    uint32_t bone = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    int32_t weight = 1;
+};
+
+struct SkinnedMeshFields : MeshFields {
+    uint32_t skeleton = 0;
+    std::vector<BoneReference> transforms;
+    std::optional<uint32_t> transformCount; // else the number of transforms
+};
+
 struct AppearanceFields : Object3DFields {
     uint8_t layer = 0;
     uint32_t compositingMode = 0;
@@ -191,6 +213,47 @@ struct BackgroundFields : Object3DFields {
     bool colorClearEnabled = true;
 };
 
+struct Sprite3DFields : NodeFields {
+    uint32_t image = 0;
+    uint32_t appearance = 0;
+    bool isScaled = false;
+    int32_t cropX = 0;
+    int32_t cropY = 0;
+    int32_t cropWidth = 0;
+    int32_t cropHeight = 0;
+};
+
+struct KeyframeSequenceFields : Object3DFields {
+    uint8_t interpolation = 176; // LINEAR
+    uint8_t repeatMode = 192;    // CONSTANT
+    uint8_t encoding = 0;        // 0 Float32, 1 Byte and 2 UInt16 with bias and scale; others end after the counts
+    int32_t duration = 0;
+    int32_t validRangeFirst = 0;
+    int32_t validRangeLast = 0;
+    std::optional<int32_t> componentCount; // else the length of the first keyframe's values
+    std::optional<int32_t> keyframeCount;  // else the number of times
+    std::vector<float> vectorBias;         // encodings 1 and 2
+    std::vector<float> vectorScale;        // encodings 1 and 2
+    std::vector<uint32_t> times;
+    std::vector<std::vector<float>> values;      // per keyframe, encoding 0
+    std::vector<std::vector<uint16_t>> quantized; // per keyframe, encodings 1 (as Byte) and 2
+};
+
+struct AnimationControllerFields : Object3DFields {
+    float speed = 1;
+    float weight = 1;
+    int32_t activeIntervalStart = 0;
+    int32_t activeIntervalEnd = 0;
+    float referenceSequenceTime = 0;
+    int32_t referenceWorldTime = 0;
+};
+
+struct AnimationTrackFields : Object3DFields {
+    uint32_t keyframeSequence = 0;
+    uint32_t animationController = 0;
+    uint32_t propertyID = 256; // ALPHA
+};
+
 void encode(FieldWriter& w, const Object3DFields& f);
 void encode(FieldWriter& w, const TransformableFields& f);
 void encode(FieldWriter& w, const NodeFields& f);
@@ -200,6 +263,8 @@ void encode(FieldWriter& w, const VertexArrayFields& f);
 void encode(FieldWriter& w, const VertexBufferFields& f);
 void encode(FieldWriter& w, const TriangleStripArrayFields& f);
 void encode(FieldWriter& w, const MeshFields& f);
+void encode(FieldWriter& w, const MorphingMeshFields& f);
+void encode(FieldWriter& w, const SkinnedMeshFields& f);
 void encode(FieldWriter& w, const AppearanceFields& f);
 void encode(FieldWriter& w, const CameraFields& f);
 void encode(FieldWriter& w, const LightFields& f);
@@ -210,6 +275,10 @@ void encode(FieldWriter& w, const FogFields& f);
 void encode(FieldWriter& w, const Image2DFields& f);
 void encode(FieldWriter& w, const Texture2DFields& f);
 void encode(FieldWriter& w, const BackgroundFields& f);
+void encode(FieldWriter& w, const Sprite3DFields& f);
+void encode(FieldWriter& w, const KeyframeSequenceFields& f);
+void encode(FieldWriter& w, const AnimationControllerFields& f);
+void encode(FieldWriter& w, const AnimationTrackFields& f);
 
 // An object record of the class's type holding the encoded fields.
 template <class Fields>
@@ -223,6 +292,8 @@ ObjectRecord record(uint8_t type, const Fields& fields)
 inline ObjectRecord appearanceRecord(const AppearanceFields& f) { return record(3, f); }
 inline ObjectRecord triangleStripArrayRecord(const TriangleStripArrayFields& f) { return record(11, f); }
 inline ObjectRecord meshRecord(const MeshFields& f) { return record(14, f); }
+inline ObjectRecord morphingMeshRecord(const MorphingMeshFields& f) { return record(15, f); }
+inline ObjectRecord skinnedMeshRecord(const SkinnedMeshFields& f) { return record(16, f); }
 inline ObjectRecord vertexArrayRecord(const VertexArrayFields& f) { return record(20, f); }
 inline ObjectRecord vertexBufferRecord(const VertexBufferFields& f) { return record(21, f); }
 inline ObjectRecord cameraRecord(const CameraFields& f) { return record(5, f); }
@@ -236,6 +307,10 @@ inline ObjectRecord worldRecord(const WorldFields& f) { return record(22, f); }
 inline ObjectRecord image2DRecord(const Image2DFields& f) { return record(10, f); }
 inline ObjectRecord texture2DRecord(const Texture2DFields& f) { return record(17, f); }
 inline ObjectRecord backgroundRecord(const BackgroundFields& f) { return record(4, f); }
+inline ObjectRecord sprite3DRecord(const Sprite3DFields& f) { return record(18, f); }
+inline ObjectRecord keyframeSequenceRecord(const KeyframeSequenceFields& f) { return record(19, f); }
+inline ObjectRecord animationControllerRecord(const AnimationControllerFields& f) { return record(1, f); }
+inline ObjectRecord animationTrackRecord(const AnimationTrackFields& f) { return record(2, f); }
 
 }
 

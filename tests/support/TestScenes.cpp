@@ -145,6 +145,7 @@ void resetRenderGlState()
     glDisableClientState(GL_COLOR_ARRAY);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
+    glColor4f(1, 1, 1, 1);
     popToBottom(GL_PROJECTION, GL_PROJECTION_STACK_DEPTH);
     popToBottom(GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH);
 }

@@ -53,7 +53,8 @@ std::vector<uint8_t> readFrame();
 ::testing::AssertionResult pixelIs(int x, int y, uint32_t rgb, int tolerance = 0);
 
 // Makes the test context current and puts back what earlier renders may have left in OpenGL
-// ES state: lights, fog, blending, texture units, client arrays and matrix stacks.
+// ES state: lights, fog, blending, texture units, client arrays, matrix stacks and the current
+// colour.
 void resetRenderGlState();
 
 // Sets the engine's texture-unit limit for the length of a scope.

@@ -1,0 +1,509 @@
+#include "ExactThrow.h"
+#include "OutputCapture.h"
+#include "ombrix_m3g/Camera.h"
+#include "ombrix_m3g/Group.h"
+#include "ombrix_m3g/World.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+using ombrix_m3g::Camera;
+using ombrix_m3g::Group;
+using ombrix_m3g::Node;
+using ombrix_m3g::Transform;
+using ombrix_m3g::World;
+using ombrix_test::OutputCapture;
+
+namespace {
+
+using Vec3 = std::array<float, 3>;
+using NodePtr = boost::shared_ptr<Node>;
+
+const float kTolerance = 1e-4f;
+
+// align reads the cached to-root transforms as they are, so every scene is refreshed first.
+void refresh(Node& node)
+{
+    node.getRoot()->updateToRootTransform(false, Transform());
+}
+
+std::array<float, 4> orientationOf(const Node& node)
+{
+    std::array<float, 4> angleAxis;
+    node.getOrientation(angleAxis.data());
+    return angleAxis;
+}
+
+Vec3 normalized(Vec3 v)
+{
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return {v[0] / length, v[1] / length, v[2] / length};
+}
+
+Vec3 applied(const Transform& t, const Vec3& v, float w)
+{
+    float h[4] = {v[0], v[1], v[2], w};
+    t.transform(4, h);
+    return {h[0], h[1], h[2]};
+}
+
+// Where the node's composite transform sends one of its local directions, as a unit vector.
+Vec3 compositeDirection(Node& node, const Vec3& local)
+{
+    Transform t;
+    node.getCompositeTransform(t);
+    return normalized(applied(t, local, 0.0f));
+}
+
+Transform toRootOf(Node& node, const NodePtr& root)
+{
+    Transform t;
+    EXPECT_TRUE(node.getTransformTo(root, t));
+    return t;
+}
+
+void expectNear(const Vec3& actual, const Vec3& expected, float tolerance = kTolerance)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(actual[size_t(i)], expected[size_t(i)], tolerance) << "component " << i;
+}
+
+void expectFiniteComposite(Node& node)
+{
+    Transform t;
+    node.getCompositeTransform(t);
+    float rows[16];
+    t.get(rows);
+    for (float value : rows)
+        EXPECT_TRUE(std::isfinite(value)) << value;
+    for (float value : orientationOf(node))
+        EXPECT_TRUE(std::isfinite(value)) << value;
+}
+
+void expectIdentityOrientation(Node& node)
+{
+    EXPECT_NEAR(orientationOf(node)[0], 0.0f, kTolerance);
+    expectNear(compositeDirection(node, {0, 0, 1}), {0, 0, 1});
+    expectNear(compositeDirection(node, {0, 1, 0}), {0, 1, 0});
+    expectFiniteComposite(node);
+}
+
+// root -> parent -> {node, target}: the parent moved away from the root's origin, the node
+// moved inside the parent, so only offsets in the parent's frame decide the result.
+struct Scene {
+    boost::shared_ptr<Group> root = Group::create();
+    boost::shared_ptr<Group> parent = Group::create();
+    boost::shared_ptr<Group> node = Group::create();
+    boost::shared_ptr<Group> target = Group::create();
+    static constexpr float NX = 2.0f, NY = 0.0f, NZ = -1.0f;
+
+    Scene()
+    {
+        parent->setTranslation(1, 2, 3);
+        node->setTranslation(NX, NY, NZ);
+        root->addChild(parent);
+        parent->addChild(node);
+        parent->addChild(target);
+    }
+    // Puts the target at the node's position plus an offset, in the parent's frame.
+    void placeTarget(const Vec3& offset) { target->setTranslation(NX + offset[0], NY + offset[1], NZ + offset[2]); }
+};
+
+}
+
+TEST(Alignment, ZOriginTargetTurnsPlusZTowardsTheReference)
+{
+    struct Case {
+        const char* name;
+        Vec3 offset;
+        float angle;
+        Vec3 axis;
+    };
+    const Case cases[] = {
+        {"straight ahead", {0, 0, 5}, 0.0f, {}},
+        {"straight behind", {0, 0, -5}, 180.0f, {0, 1, 0}},
+        {"to the right", {5, 0, 0}, 90.0f, {0, 1, 0}},
+        {"to the left", {-5, 0, 0}, 90.0f, {0, -1, 0}},
+        {"above", {0, 5, 0}, 90.0f, {-1, 0, 0}},
+        {"ahead and right", {3, 0, 3}, 45.0f, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.placeTarget(c.offset);
+        s.node->setOrientation(30, 0.6f, 0.8f, 0); // replaced, not composed with
+        s.node->setAlignment(s.target, Node::ORIGIN, NodePtr(), Node::NONE);
+        refresh(*s.root);
+        s.node->align(NodePtr());
+
+        const std::array<float, 4> o = orientationOf(*s.node);
+        EXPECT_NEAR(o[0], c.angle, kTolerance);
+        if (c.angle != 0.0f)
+            expectNear({o[1], o[2], o[3]}, c.axis);
+        expectNear(compositeDirection(*s.node, {0, 0, 1}), normalized(c.offset));
+        expectFiniteComposite(*s.node);
+    }
+}
+
+TEST(Alignment, TargetsAreMeasuredThroughTheWholeTree)
+{
+    // A turned and scaled parent, and reference axes of a turned reference: in root
+    // coordinates the node's +Z must end up along the target.
+    struct Case {
+        const char* name;
+        int target;
+        Vec3 offset;
+        float refAngle;
+        Vec3 refAxis;
+    };
+    const Case cases[] = {
+        {"origin ahead", Node::ORIGIN, {0, 0, 4}, 0, {1, 0, 0}},
+        {"origin behind", Node::ORIGIN, {0, 0, -4}, 0, {1, 0, 0}},
+        {"origin off axis", Node::ORIGIN, {1, -2, 3}, 0, {1, 0, 0}},
+        {"x axis of a turned reference", Node::X_AXIS, {7, 7, 7}, 90, {0, 0, 1}},
+        {"y axis of a turned reference", Node::Y_AXIS, {7, 7, 7}, 90, {1, 0, 0}},
+        {"z axis of a turned reference", Node::Z_AXIS, {7, 7, 7}, 60, {0.6f, 0, 0.8f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.parent->setOrientation(90, 1, 0, 0);
+        s.parent->setScale(2, 2, 2);
+        s.placeTarget(c.offset);
+        s.target->setOrientation(c.refAngle, c.refAxis[0], c.refAxis[1], c.refAxis[2]);
+        s.node->setAlignment(s.target, c.target, NodePtr(), Node::NONE);
+        refresh(*s.root);
+        s.node->align(s.root);
+
+        const Transform nodeToRoot = toRootOf(*s.node, s.root);
+        const Transform targetToRoot = toRootOf(*s.target, s.root);
+        Vec3 expected;
+        if (c.target == Node::ORIGIN) {
+            const Vec3 from = applied(nodeToRoot, {0, 0, 0}, 1.0f);
+            const Vec3 to = applied(targetToRoot, {0, 0, 0}, 1.0f);
+            expected = normalized({to[0] - from[0], to[1] - from[1], to[2] - from[2]});
+        } else {
+            const Vec3 axis = c.target == Node::X_AXIS ? Vec3{1, 0, 0} : c.target == Node::Y_AXIS ? Vec3{0, 1, 0}
+                                                                                                : Vec3{0, 0, 1};
+            expected = normalized(applied(targetToRoot, axis, 0.0f));
+        }
+        expectNear(normalized(applied(nodeToRoot, {0, 0, 1}, 0.0f)), expected);
+        expectFiniteComposite(*s.node);
+    }
+}
+
+TEST(Alignment, StraightAheadResetsAnEarlierTurn)
+{
+    Scene s;
+    s.placeTarget({5, 0, 0});
+    s.node->setAlignment(s.target, Node::ORIGIN, NodePtr(), Node::NONE);
+    refresh(*s.root);
+    s.node->align(NodePtr());
+    ASSERT_NEAR(orientationOf(*s.node)[0], 90.0f, kTolerance);
+
+    s.placeTarget({0, 0, 5});
+    refresh(*s.root);
+    s.node->align(NodePtr());
+    expectIdentityOrientation(*s.node);
+}
+
+TEST(Alignment, ZTargetAtTheNodesOwnOriginLeavesTheIdentity)
+{
+    // No direction to turn to: the orientation must stay a rotation, never NaN.
+    Scene s;
+    s.placeTarget({0, 0, 0});
+    s.node->setOrientation(40, 0, 1, 0);
+    s.node->setAlignment(s.target, Node::ORIGIN, NodePtr(), Node::NONE);
+    refresh(*s.root);
+    s.node->align(NodePtr());
+    expectIdentityOrientation(*s.node);
+}
+
+TEST(Alignment, ZNoneResetsTheOrientationBeforeTheYStep)
+{
+    struct Case {
+        const char* name;
+        float refAngle; // of the y reference, about z
+        float angle;
+        Vec3 up;        // where the node's +Y ends up
+    };
+    const Case cases[] = {
+        {"reference upright: no y turn", 0, 0, {0, 1, 0}},
+        {"reference turned a quarter", 90, 90, {-1, 0, 0}},
+        {"reference turned an eighth", -45, 45, {0.70710678f, 0.70710678f, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.target->setOrientation(c.refAngle, 0, 0, 1);
+        s.node->setOrientation(60, 1, 0, 0);
+        s.node->setAlignment(NodePtr(), Node::NONE, s.target, Node::Y_AXIS);
+        refresh(*s.root);
+        OutputCapture capture;
+        s.node->align(NodePtr());
+        EXPECT_EQ(capture.out(), "");
+
+        EXPECT_NEAR(orientationOf(*s.node)[0], c.angle, kTolerance);
+        expectNear(compositeDirection(*s.node, {0, 0, 1}), {0, 0, 1});
+        expectNear(compositeDirection(*s.node, {0, 1, 0}), c.up);
+        expectFiniteComposite(*s.node);
+    }
+}
+
+TEST(Alignment, YStepOfAHalfTurnRotatesAboutZ)
+{
+    // The y reference's +Y points straight down: the half turn must be about the node's z
+    // axis, whatever the rotation between parallel vectors leaves as its axis.
+    Scene s;
+    s.target->setOrientation(180, 1, 0, 0);
+    s.node->setAlignment(NodePtr(), Node::NONE, s.target, Node::Y_AXIS);
+    refresh(*s.root);
+    s.node->align(NodePtr());
+
+    const std::array<float, 4> o = orientationOf(*s.node);
+    EXPECT_NEAR(o[0], 180.0f, kTolerance);
+    expectNear({o[1], o[2], o[3]}, {0, 0, 1});
+    expectNear(compositeDirection(*s.node, {0, 1, 0}), {0, -1, 0});
+    expectNear(compositeDirection(*s.node, {0, 0, 1}), {0, 0, 1});
+    expectFiniteComposite(*s.node);
+}
+
+TEST(Alignment, YStepTurnsAboutTheAlignedZAxis)
+{
+    // z towards +X, then +Y towards a point behind: the y target is measured in the frame the
+    // z step produced. The node sits at the root's origin.
+    auto root = Group::create();
+    auto node = Group::create();
+    auto zTarget = Group::create();
+    auto yTarget = Group::create();
+    root->addChild(node);
+    root->addChild(zTarget);
+    root->addChild(yTarget);
+    zTarget->setTranslation(5, 0, 0);
+    yTarget->setTranslation(0, 0, -5);
+    node->setAlignment(zTarget, Node::ORIGIN, yTarget, Node::ORIGIN);
+    refresh(*root);
+    node->align(NodePtr());
+
+    expectNear(compositeDirection(*node, {0, 0, 1}), {1, 0, 0});
+    expectNear(compositeDirection(*node, {0, 1, 0}), {0, 0, -1});
+    expectNear(compositeDirection(*node, {1, 0, 0}), {0, -1, 0});
+}
+
+// Away from the root's origin the y target must reach the turned frame through the node's
+// placement first and the inverse z turn after it.
+TEST(Alignment, YStepTurnsAboutTheAlignedZAxisAwayFromTheRootOrigin)
+{
+    Scene s;
+    auto yTarget = Group::create();
+    s.parent->addChild(yTarget);
+    s.placeTarget({5, 0, 0});
+    yTarget->setTranslation(Scene::NX, Scene::NY, Scene::NZ - 5);
+    s.node->setAlignment(s.target, Node::ORIGIN, yTarget, Node::ORIGIN);
+    refresh(*s.root);
+    s.node->align(NodePtr());
+
+    expectNear(compositeDirection(*s.node, {0, 0, 1}), {1, 0, 0});
+    expectNear(compositeDirection(*s.node, {0, 1, 0}), {0, 0, -1});
+}
+
+TEST(Alignment, YTargetOnTheZAxisPrintsAndKeepsTheZResult)
+{
+    struct Case {
+        const char* name;
+        int yTarget;
+        Vec3 yOffset; // of the y reference, from the node
+    };
+    const Case cases[] = {
+        {"y reference's origin straight ahead", Node::ORIGIN, {0, 0, 9}},
+        {"y reference's z axis", Node::Z_AXIS, {3, 4, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        auto yReference = Group::create();
+        s.parent->addChild(yReference);
+        s.placeTarget({0, 0, 5});
+        yReference->setTranslation(Scene::NX + c.yOffset[0], Scene::NY + c.yOffset[1], Scene::NZ + c.yOffset[2]);
+        s.node->setOrientation(70, 0, 0, 1);
+        s.node->setAlignment(s.target, Node::ORIGIN, yReference, c.yTarget);
+        refresh(*s.root);
+        OutputCapture capture;
+        s.node->align(NodePtr());
+        EXPECT_EQ(capture.out(), "y mag == 0 \n");
+        expectIdentityOrientation(*s.node);
+    }
+}
+
+TEST(Alignment, NodeWithoutTargetsKeepsItsOrientation)
+{
+    Scene s;
+    s.node->setOrientation(60, 1, 0, 0);
+    refresh(*s.root);
+    s.node->align(s.target);
+    EXPECT_NEAR(orientationOf(*s.node)[0], 60.0f, kTolerance);
+
+    // Nothing is measured either, so a reference from another tree is not refused.
+    EXPECT_NO_THROW(s.node->align(Group::create()));
+    EXPECT_NEAR(orientationOf(*s.node)[0], 60.0f, kTolerance);
+}
+
+TEST(Alignment, WorldWithoutTargetsAlignsItsDescendants)
+{
+    auto world = World::create();
+    auto camera = Camera::create();
+    auto billboard = Group::create();
+    auto group = Group::create();
+    auto nested = Group::create();
+    camera->setTranslation(10, 5, 0);
+    group->setTranslation(0, 5, 0);
+    world->setOrientation(30, 1, 0, 0);
+    world->addChild(camera);
+    world->addChild(billboard);
+    world->addChild(group);
+    group->addChild(nested);
+    billboard->setAlignment(NodePtr(), Node::ORIGIN, NodePtr(), Node::NONE);
+    nested->setAlignment(NodePtr(), Node::ORIGIN, NodePtr(), Node::NONE);
+    refresh(*world);
+
+    world->align(camera);
+
+    expectNear(compositeDirection(*billboard, {0, 0, 1}), normalized({10, 5, 0}));
+    EXPECT_NEAR(orientationOf(*nested)[0], 90.0f, kTolerance);
+    expectNear(compositeDirection(*nested, {0, 0, 1}), {1, 0, 0});
+    const std::array<float, 4> worldOrientation = orientationOf(*world);
+    EXPECT_NEAR(worldOrientation[0], 30.0f, kTolerance);
+    expectNear({worldOrientation[1], worldOrientation[2], worldOrientation[3]}, {1, 0, 0});
+}
+
+TEST(Alignment, DescendantAsReferenceArgumentIsAccepted)
+{
+    Scene s;
+    auto child = Group::create();
+    child->setTranslation(5, 0, 0);
+    s.node->addChild(child);
+    s.node->setAlignment(NodePtr(), Node::ORIGIN, NodePtr(), Node::NONE);
+    refresh(*s.root);
+    EXPECT_NO_THROW(s.node->align(child));
+    EXPECT_NEAR(orientationOf(*s.node)[0], 90.0f, kTolerance);
+}
+
+TEST(Alignment, Errors)
+{
+    const std::string otherGraphZ = "Node.align - z-axis reference is not in the same scene graph as this node";
+    const std::string otherGraphY = "Node.align - y-axis reference is not in the same scene graph as this node";
+    enum Kind { INVALID_ARGUMENT, RUNTIME_ERROR };
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> act;
+        Kind kind;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"reference argument in another tree",
+         [](Scene& s) {
+             s.node->setAlignment(s.target, Node::ORIGIN, NodePtr(), Node::NONE);
+             s.node->align(Group::create());
+         },
+         INVALID_ARGUMENT, otherGraphZ},
+        {"z reference moved to another tree",
+         [](Scene& s) {
+             s.node->setAlignment(s.target, Node::ORIGIN, NodePtr(), Node::NONE);
+             s.parent->removeChild(s.target);
+             s.node->align(NodePtr());
+         },
+         RUNTIME_ERROR, otherGraphZ},
+        {"y reference moved to another tree",
+         [](Scene& s) {
+             s.node->setAlignment(NodePtr(), Node::NONE, s.target, Node::Y_AXIS);
+             s.parent->removeChild(s.target);
+             s.node->align(NodePtr());
+         },
+         RUNTIME_ERROR, otherGraphY},
+        {"z reference is the node itself",
+         [](Scene& s) {
+             s.node->setAlignment(NodePtr(), Node::ORIGIN, NodePtr(), Node::NONE);
+             s.node->align(NodePtr());
+         },
+         RUNTIME_ERROR, "Node.align - z-axis reference is aligned to itself or a decendent"},
+        {"y reference is the node itself",
+         [](Scene& s) {
+             s.node->setAlignment(NodePtr(), Node::NONE, NodePtr(), Node::Y_AXIS);
+             s.node->align(s.node);
+         },
+         RUNTIME_ERROR, "Node.align - y-axis reference is aligned to itself or a decendent"},
+        {"invalid z target",
+         [](Scene& s) {
+             s.node->setAlignment(NodePtr(), 7, NodePtr(), Node::NONE);
+             s.node->align(s.target);
+         },
+         RUNTIME_ERROR, "Node.align -- internal error encountered. Invalid zTarget"},
+        {"invalid y target",
+         [](Scene& s) {
+             s.node->setAlignment(NodePtr(), Node::ORIGIN, NodePtr(), 7);
+             s.node->align(s.target);
+         },
+         RUNTIME_ERROR, "Node.align -- internal error encountered. Invalid yTarget"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        refresh(*s.root);
+        if (c.kind == INVALID_ARGUMENT)
+            EXPECT_THROW_EXACT(c.act(s), std::invalid_argument, c.message);
+        else
+            EXPECT_THROW_EXACT(c.act(s), std::runtime_error, c.message);
+    }
+}
+
+TEST(Alignment, FailureKeepsTheZResultAndSkipsTheDescendants)
+{
+    Scene s;
+    auto child = Group::create();
+    s.node->addChild(child);
+    auto yReference = Group::create();
+    s.parent->addChild(yReference);
+    s.placeTarget({5, 0, 0});
+    s.node->setAlignment(s.target, Node::ORIGIN, yReference, Node::Y_AXIS);
+    child->setAlignment(NodePtr(), Node::ORIGIN, NodePtr(), Node::NONE);
+    child->setOrientation(20, 1, 0, 0);
+    s.parent->removeChild(yReference);
+    refresh(*s.root);
+
+    EXPECT_THROW_EXACT(s.node->align(s.target), std::runtime_error,
+                       "Node.align - y-axis reference is not in the same scene graph as this node");
+    EXPECT_NEAR(orientationOf(*s.node)[0], 90.0f, kTolerance);
+    EXPECT_NEAR(orientationOf(*child)[0], 20.0f, kTolerance);
+}
+
+TEST(Alignment, OrphanedSubtreeAlignsAgainstItsTopLiveAncestor)
+{
+    // The root dies while a subtree lives on: the recorded root is gone, and the subtree's
+    // top node stands for it.
+    boost::shared_ptr<Group> top = Group::create();
+    boost::shared_ptr<Group> node = Group::create();
+    boost::shared_ptr<Group> target = Group::create();
+    {
+        boost::shared_ptr<Group> root = Group::create();
+        root->addChild(top);
+        top->addChild(node);
+        top->addChild(target);
+    }
+    ASSERT_EQ(node->getRoot(), top);
+    target->setTranslation(5, 0, 0);
+    node->setAlignment(target, Node::ORIGIN, NodePtr(), Node::NONE);
+    refresh(*top);
+
+    EXPECT_NO_THROW(top->align(NodePtr()));
+    EXPECT_NEAR(orientationOf(*node)[0], 90.0f, kTolerance);
+    expectNear(compositeDirection(*node, {0, 0, 1}), {1, 0, 0});
+
+    EXPECT_NO_THROW(node->align(target));
+    EXPECT_THROW_EXACT(node->align(Group::create()), std::invalid_argument,
+                       "Node.align - z-axis reference is not in the same scene graph as this node");
+}
