@@ -22,9 +22,10 @@ namespace ombrix_m3g {
 
 namespace {
 
+// Not a number counts as the low end, so no animated value can fail a setter's range check.
 float limited(float value, float low, float high)
 {
-    return std::max(std::min(value, high), low);
+    return value == value ? std::max(std::min(value, high), low) : low;
 }
 
 int argb(const std::vector<float>& e, float alpha)
