@@ -11,6 +11,7 @@
 #include "ombrix_m3g/Light.h"
 #include "ombrix_m3g/RenderLayer.h"
 #include "ombrix_m3g/SceneRenderer.h"
+#include "ombrix_m3g/Sprite3D.h"
 #include "ombrix_m3g/Texture2D.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,33 @@ TEST_F(RenderPipeline, ASubmeshWithoutAppearanceIsNotDrawnAndSubmeshesSharingOne
     EXPECT_EQ(glCalls::count("glPushMatrix"), 2); // the scene and the one mesh
     EXPECT_TRUE(pixelIs(32, 32, 0xFF0000));
 }
+
+#ifdef OMBRIX_M3G_DESKTOP
+TEST_F(RenderPipeline, ASpriteIsNeverDrawnEvenWhenItsAppearanceIs)
+{
+    Scene scene;
+    const uint8_t texel[4] = {0, 255, 0, 255};
+    auto image = Image2D::create(Image2D::RGBA, 1, 1, texel);
+    auto shared = Appearance::create();
+    scene.world->addChild(ombrix_test::makeRectangle(-28, -8, -12, 8, 0, RED, shared));
+    auto withMesh = Sprite3D::create(false, image, shared);
+    auto alone = Sprite3D::create(true, image, Appearance::create());
+    scene.world->addChild(withMesh);
+    scene.world->addChild(alone);
+    BoundTarget target;
+    target.g3d().render(scene.world);
+    EXPECT_EQ(draws(), 1);
+    EXPECT_TRUE(pixelIs(window(-20), 32, 0xFF0000));
+    EXPECT_TRUE(pixelIs(32, 32, 0x000000));
+    EXPECT_EQ(stackDepth(GL_MODELVIEW_STACK_DEPTH), 1);
+
+    // A sprite may be rendered as a node: it is accepted, and draws nothing.
+    target.g3d().setCamera(ombrix_test::makeOrthoCamera(32), nullptr);
+    glCalls::reset();
+    EXPECT_NO_THROW(target.g3d().render(boost::shared_ptr<Node>(alone), nullptr));
+    EXPECT_EQ(draws(), 0);
+}
+#endif
 
 // ---- collection ----
 
