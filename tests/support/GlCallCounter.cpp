@@ -12,10 +12,11 @@ namespace ombrix_test {
 
 namespace {
 
+// Never destroyed: GL calls can still come from static objects torn down at exit.
 std::map<std::string, int>& counts()
 {
-    static std::map<std::string, int> c;
-    return c;
+    static std::map<std::string, int>* c = new std::map<std::string, int>;
+    return *c;
 }
 
 template <class F>
