@@ -8,5 +8,5 @@ build="${BUILD_DIR:-build}"
 cmake -S . -B "$build" "$@"
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-# CTEST_EXTRA_ARGS adds options to the run (CI's sanitizer pass leaves one case to a run of its own).
+# CTEST_EXTRA_ARGS adds options to the run (CI's sanitizer pass uses it).
 ctest -j"$(nproc)" --output-on-failure ${CTEST_EXTRA_ARGS:-}
