@@ -8,5 +8,5 @@ build="${BUILD_DIR:-build}"
 cmake -S . -B "$build" "$@"
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-# CTEST_EXTRA_ARGS adds options to the run (CI's sanitizer pass uses it).
+# CTEST_EXTRA_ARGS adds options to the run.
 ctest -j"$(nproc)" --output-on-failure ${CTEST_EXTRA_ARGS:-}
