@@ -9,7 +9,10 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgles1
-  openjdk-17-jdk-headless
+  openjdk-17-jdk-headless junit4
+  libx11-dev xvfb xauth x11-utils
+  libcurl4-openssl-dev libbluetooth-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
