@@ -3,6 +3,8 @@
 
 #include <boost/weak_ptr.hpp>
 
+#include <unordered_set>
+
 namespace ombrix_m3g {
 
 class Appearance;
@@ -13,6 +15,9 @@ struct RenderLayer {
     boost::weak_ptr<Appearance> m_first;
     boost::weak_ptr<Appearance> m_last;
     boost::weak_ptr<Appearance> m_cursor;
+    // The chain's members, so that a duplicate is found without walking the chain. The layer
+    // is emptied every frame, so no address here can outlive its appearance and be reused.
+    std::unordered_set<const Appearance*> m_members;
 
     void add(const boost::shared_ptr<Appearance>& appearance);
     // The next appearance to draw; empty when the layer is exhausted.
