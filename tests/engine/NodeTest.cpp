@@ -457,12 +457,13 @@ TEST(Node, PrintTreeShowsTheTreeWithItsFlags)
 
 namespace {
 
-// A Java thread's stack: deep trees must not need more.
-void runOnSmallStack(const std::function<void()>& work)
+const size_t JAVA_THREAD_STACK = 1024 * 1024;
+
+void runOnSmallStack(const std::function<void()>& work, size_t stackSize = JAVA_THREAD_STACK)
 {
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 1024 * 1024), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackSize), 0);
     pthread_t thread;
     auto run = [](void* argument) -> void* {
         (*static_cast<const std::function<void()>*>(argument))();
@@ -531,6 +532,7 @@ TEST(Node, DeepChainsAreBuiltAttachedCopiedAndRemovedOnAOneMegabyteStack)
     });
 }
 
+// Its output grows with the square of the depth, so the stack is made small instead.
 TEST(Node, PrintTreeOfADeepChainNeedsNoDeepStack)
 {
     const int depth = 3000;
@@ -546,7 +548,7 @@ TEST(Node, PrintTreeOfADeepChainNeedsNoDeepStack)
         ombrix_test::OutputCapture capture;
         head->printTree(1);
         printed = capture.out();
-    });
+    }, 128 * 1024);
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), depth);
     const std::string lastLine = printed.substr(printed.rfind("+---") - 4 * (depth - 1));
     EXPECT_EQ(lastLine, std::string(4 * size_t(depth - 1), ' ') + "+---Group (false, true, false)\n");
