@@ -767,3 +767,49 @@ TEST_F(Graphics3DGl, AnImageTargetMustBeMutableAndInColour)
     EXPECT_EQ(g->getTarget(), nullptr);
     EXPECT_EQ(eglGetCurrentSurface(EGL_DRAW), ombrix_test::glContext().surface);
 }
+
+// ---- capability limits ----
+
+TEST_F(Graphics3DGl, BeforeAnyQueryTheViewportMayBe100000Square)
+{
+    LimitsGuard guard;
+    EXPECT_EQ(ombrix_m3g::s_maxViewportWidth, 100000);
+    EXPECT_EQ(ombrix_m3g::s_maxViewportHeight, 100000);
+    g->bindTarget(&surface);
+    g->setViewport(0, 0, 100000, 100000);
+    EXPECT_EQ(g->getViewportWidth(), 100000);
+    EXPECT_THROW_EXACT(g->setViewport(0, 0, 100001, 1), std::invalid_argument,
+                       "setViewport called with width or height greater than the max Viewport dimensions");
+    EXPECT_THROW_EXACT(g->setViewport(0, 0, 1, 100001), std::invalid_argument,
+                       "setViewport called with width or height greater than the max Viewport dimensions");
+}
+
+TEST_F(Graphics3DGl, AFailedQueryReportsAndChangesNothingAndALaterOneTriesAgain)
+{
+    LimitsGuard guard;
+    LimitsGuard::forgetQuery();
+    ombrix_m3g::s_maxViewportWidth = 123;
+    // No context is current and the window system named cannot be reached.
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display != nullptr ? display : "";
+    setenv("DISPLAY", ":31999", 1);
+    ASSERT_TRUE(eglMakeCurrent(ombrix_test::glContext().display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+    ombrix_test::OutputCapture capture;
+    const std::map<std::string, int>& failed = Graphics3D::getProperties();
+    capture.stop();
+    if (display != nullptr)
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    EXPECT_TRUE(capture.out() == "Failed to get default display\n" || capture.out() == "Failed to initialize display\n")
+        << capture.out();
+    EXPECT_TRUE(failed.empty());
+    EXPECT_FALSE(ombrix_m3g::s_propertiesReady);
+    EXPECT_EQ(ombrix_m3g::s_maxViewportWidth, 123);
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+
+    ASSERT_TRUE(makeTestContextCurrent());
+    EXPECT_EQ(Graphics3D::getProperties().size(), 14u);
+    EXPECT_TRUE(ombrix_m3g::s_propertiesReady);
+    EXPECT_NE(ombrix_m3g::s_maxViewportWidth, 123);
+}
