@@ -1,9 +1,9 @@
 #include "ExactThrow.h"
-#include "RenderCacheTest.h"
 #include "FakeJni.h"
 #include "LoadFixture.h"
 #include "ObjectEncoders.h"
 #include "OutputCapture.h"
+#include "RenderCacheTest.h"
 #include "ombrix_m3g/JavaPeer.h"
 #include "ombrix_m3g/Material.h"
 

@@ -2,8 +2,8 @@
 #include "LoadFixture.h"
 #include "ObjectEncoders.h"
 #include "OutputCapture.h"
-#include "ExactThrow.h"
 #include "RenderCacheTest.h"
+#include "ExactThrow.h"
 #include "ombrix_m3g/JavaPeer.h"
 #include "ombrix_m3g/PolygonMode.h"
 

@@ -15,8 +15,9 @@ struct RenderLayer {
     boost::weak_ptr<Appearance> m_first;
     boost::weak_ptr<Appearance> m_last;
     boost::weak_ptr<Appearance> m_cursor;
-    // The chain's members, so that a duplicate is found without walking the chain. The layer
-    // is emptied every frame, so no address here can outlive its appearance and be reused.
+    // The chain's members, so that a duplicate is found without walking the chain. Addresses
+    // are compared only between a pass's collection and its drawing, while the scene holds the
+    // appearances; the layer is emptied before and after.
     std::unordered_set<const Appearance*> m_members;
 
     void add(const boost::shared_ptr<Appearance>& appearance);
