@@ -159,7 +159,11 @@ void drawBackground(Graphics3D& g3d, const boost::shared_ptr<Background>& backgr
         glClearDepthf(1.0f);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
+    // Only the viewport is the background's to clear.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport.x, viewport.y, viewport.width, viewport.height);
     glClear(mask);
+    glDisable(GL_SCISSOR_TEST);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
@@ -188,6 +192,9 @@ void drawBackground(Graphics3D& g3d, const boost::shared_ptr<Background>& backgr
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapFor(b.getImageModeX()));
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapFor(b.getImageModeY()));
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLfloat(GL_REPLACE));
+    // An RGB texture takes its alpha from the current colour, which an earlier draw may have
+    // left at any value.
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     b.drawBackgroundImage(viewport.x, viewport.x + viewport.width - 1, viewport.y + viewport.height - 1, viewport.y);
     glDisable(GL_TEXTURE_2D);
     glDisableClientState(GL_VERTEX_ARRAY);

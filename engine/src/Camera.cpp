@@ -72,14 +72,13 @@ void Camera::resetToDefaults()
     m_projectionType = GENERIC;
 }
 
-void Camera::setRoot(const boost::shared_ptr<Node>& root)
+void Camera::rootChanging(const boost::shared_ptr<Node>& newRoot)
 {
     const boost::shared_ptr<Camera> self = boost::static_pointer_cast<Camera>(shared_from_this());
     if (World* oldWorld = dynamic_cast<World*>(getRoot().get()))
         oldWorld->removeCamera(self);
-    if (World* newWorld = dynamic_cast<World*>(root.get()))
+    if (World* newWorld = dynamic_cast<World*>(newRoot.get()))
         newWorld->addCamera(self);
-    Node::setRoot(root);
 }
 
 void Camera::setParallel(float height, float aspectRatio, float near, float far)

@@ -26,6 +26,7 @@ bool s_fogDisabled = false;
 bool s_lightingDisabled = false;
 bool s_defaultPolygonModeSet = false;
 bool s_defaultCompositingSet = false;
+unsigned s_lightSpaceGeneration = 0;
 
 // Never destroyed: it lives until the process ends.
 Graphics3D* Graphics3D::s_instance = new Graphics3D();

@@ -18,7 +18,9 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace ombrix_m3g {
 
@@ -85,6 +87,8 @@ void Graphics3D::bindTarget(Image2D* image)
     bindTarget(image, true, 0);
 }
 
+// The image is drawn like a surface of its size: a pbuffer made current with the caller's
+// context while the image is bound, read back into the image by releaseTarget.
 void Graphics3D::bindTarget(Image2D* image, bool depthBuffer, int hints)
 {
     checkBindable(hints);
@@ -93,34 +97,91 @@ void Graphics3D::bindTarget(Image2D* image, bool depthBuffer, int hints)
                                     "been made current on the default display.");
     if (image->getWidth() > s_maxViewportWidth || image->getHeight() > s_maxViewportHeight)
         throw std::invalid_argument("Viewport maximum size exceeded");
+    if (!image->isMutable() || (image->getFormat() != Image2D::RGB && image->getFormat() != Image2D::RGBA))
+        throw std::invalid_argument("Exception: Graphics3D.bindTarget(). An Image2D target must be mutable and RGB "
+                                    "or RGBA.");
     const EGLDisplay display = eglGetCurrentDisplay();
-    if (m_eglPbuffer == EGL_NO_SURFACE) {
-        const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-                                           EGL_NONE};
-        EGLConfig config = nullptr;
-        EGLint found = 0;
-        if (!eglChooseConfig(display, configAttributes, &config, 1, &found) || found == 0)
-            throw std::runtime_error("Exception: failed to get EGL Pbuffer configuration for Image2D render target.");
-        const EGLint surfaceAttributes[] = {EGL_WIDTH, image->getWidth(), EGL_HEIGHT, image->getHeight(), EGL_NONE};
-        const EGLSurface pbuffer = eglCreatePbufferSurface(display, config, surfaceAttributes);
-        if (pbuffer == EGL_NO_SURFACE)
-            throw std::runtime_error("Exception: failed to create EGL Pbuffer for Image2D render target.");
-        m_eglPbuffer = pbuffer;
-    }
+    const EGLContext context = eglGetCurrentContext();
+    if (display == EGL_NO_DISPLAY || context == EGL_NO_CONTEXT)
+        throw std::runtime_error("Exception: no EGL context is current for the Image2D render target.");
+    preparePbuffer(display, context, image->getWidth(), image->getHeight());
+    const EGLSurface callerDraw = eglGetCurrentSurface(EGL_DRAW);
+    const EGLSurface callerRead = eglGetCurrentSurface(EGL_READ);
+    if (!eglMakeCurrent(display, m_eglPbuffer, m_eglPbuffer, context))
+        throw std::runtime_error("Exception: failed to make the Image2D render target's Pbuffer current.");
+    m_callerDraw = callerDraw;
+    m_callerRead = callerRead;
+    m_callerContext = context;
     m_hints = hints;
     m_eglDisplay = display;
+    m_eglSurface = m_eglPbuffer;
     m_targetImage = image;
     m_target = image;
     m_depthBufferEnabled = depthBuffer;
     if (image->getWidth() >= 1 && image->getHeight() >= 1)
         setViewport(0, 0, image->getWidth(), image->getHeight());
     glDepthRangef(m_depthNear, m_depthFar);
+    resetRenderState();
+}
+
+// A pbuffer of the image's size in the configuration of the caller's context, so that the
+// context can be made current on it; the last one is kept for the next image of its size.
+void Graphics3D::preparePbuffer(EGLDisplay display, EGLContext context, int width, int height)
+{
+    if (m_eglPbuffer != EGL_NO_SURFACE && m_pbufferDisplay == display && m_pbufferWidth == width
+        && m_pbufferHeight == height)
+        return;
+    const char* const noConfig = "Exception: failed to get EGL Pbuffer configuration for Image2D render target.";
+    EGLint configId = 0;
+    if (!eglQueryContext(display, context, EGL_CONFIG_ID, &configId))
+        throw std::runtime_error(noConfig);
+    const EGLint configAttributes[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint found = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &found) || found == 0)
+        throw std::runtime_error(noConfig);
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    const EGLSurface pbuffer = eglCreatePbufferSurface(display, config, surfaceAttributes);
+    if (pbuffer == EGL_NO_SURFACE)
+        throw std::runtime_error("Exception: failed to create EGL Pbuffer for Image2D render target.");
+    if (m_eglPbuffer != EGL_NO_SURFACE)
+        eglDestroySurface(m_pbufferDisplay, m_eglPbuffer);
+    m_eglPbuffer = pbuffer;
+    m_pbufferDisplay = display;
+    m_pbufferWidth = width;
+    m_pbufferHeight = height;
+}
+
+// The frame, top row first as an image stores it, in the image's own format.
+void Graphics3D::readBackImage(Image2D& image) const
+{
+    const int width = image.getWidth();
+    const int height = image.getHeight();
+    if (width < 1 || height < 1)
+        return;
+    std::vector<uint8_t> frame(size_t(width) * size_t(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    const size_t bytesPerPixel = image.getFormat() == Image2D::RGBA ? 4 : 3;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * bytesPerPixel);
+    for (size_t row = 0; row < size_t(height); ++row) {
+        const uint8_t* from = frame.data() + (size_t(height) - 1 - row) * size_t(width) * 4;
+        uint8_t* to = pixels.data() + row * size_t(width) * bytesPerPixel;
+        for (size_t x = 0; x < size_t(width); ++x)
+            std::copy(from + x * 4, from + x * 4 + bytesPerPixel, to + x * bytesPerPixel);
+    }
+    image.set(0, 0, width, height, pixels.data());
 }
 
 void Graphics3D::releaseTarget()
 {
     if (m_target == nullptr)
         return;
+    if (m_targetImage != nullptr) {
+        readBackImage(*m_targetImage);
+        eglMakeCurrent(m_eglDisplay, m_callerDraw, m_callerRead, m_callerContext);
+        m_callerContext = EGL_NO_CONTEXT;
+    }
     m_target = nullptr;
     m_eglSurface = EGL_NO_SURFACE;
     m_targetImage = nullptr;
@@ -143,16 +204,17 @@ void Graphics3D::setViewport(int x, int y, int width, int height)
     if (width > s_maxViewportWidth || height > s_maxViewportHeight)
         throw std::invalid_argument("setViewport called with width or height greater than the max Viewport dimensions");
     m_viewport.set(x, y, width, height);
+    // An image is read back top row first, so its y counts down from the top like a surface's.
+    EGLint targetWidth;
+    EGLint targetHeight;
     if (m_targetImage != nullptr) {
-        m_targetRect.set(0, 0, m_targetImage->getWidth(), m_targetImage->getHeight());
-        m_glViewport = m_viewport;
+        targetWidth = m_targetImage->getWidth();
+        targetHeight = m_targetImage->getHeight();
     } else {
-        EGLint surfaceWidth;
-        EGLint surfaceHeight;
-        querySurfaceSize(surfaceWidth, surfaceHeight);
-        m_targetRect.set(0, 0, surfaceWidth, surfaceHeight);
-        m_glViewport.set(x, int(int64_t(surfaceHeight) - (int64_t(y) + height)), width, height);
+        querySurfaceSize(targetWidth, targetHeight);
     }
+    m_targetRect.set(0, 0, targetWidth, targetHeight);
+    m_glViewport.set(x, int(int64_t(targetHeight) - (int64_t(y) + height)), width, height);
 }
 
 void Graphics3D::setDepthRange(float near, float far)

@@ -60,14 +60,13 @@ void Light::setRenderingEnable(bool enable)
     Node::setRenderingEnable(enable);
 }
 
-void Light::setRoot(const boost::shared_ptr<Node>& root)
+void Light::rootChanging(const boost::shared_ptr<Node>& newRoot)
 {
     const boost::shared_ptr<Light> self = boost::static_pointer_cast<Light>(shared_from_this());
     if (World* oldWorld = dynamic_cast<World*>(getRoot().get()))
         oldWorld->removeLight(self);
-    if (World* newWorld = dynamic_cast<World*>(root.get()))
+    if (World* newWorld = dynamic_cast<World*>(newRoot.get()))
         newWorld->addLight(self);
-    Node::setRoot(root);
 }
 
 void Light::setMode(int mode)

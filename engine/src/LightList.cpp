@@ -1,6 +1,7 @@
 #include "ombrix_m3g/LightList.h"
 #include "ombrix_m3g/EngineGlobals.h"
 #include "ombrix_m3g/Light.h"
+#include "ombrix_m3g/RenderCaches.h"
 
 #include <GLES/gl.h>
 
@@ -47,6 +48,11 @@ void LightList::removeAll()
 
 void LightList::applyLights(int scope)
 {
+    if (m_lightSpace != s_lightSpaceGeneration) {
+        m_lightSpace = s_lightSpaceGeneration;
+        for (const auto& light : m_lights)
+            light->invalidateSentPosition();
+    }
     for (const auto& light : m_lights) {
         if ((light->getScope() & scope) != 0)
             light->apply();

@@ -205,7 +205,12 @@ void MorphingMesh::copyBaseArrays()
 boost::shared_ptr<VertexBuffer> MorphingMesh::prepareVertexBuffer()
 {
     const boost::shared_ptr<VertexBuffer>& base = getVertexBuffer();
-    if ((!m_weightsChanged && !m_targetsChanged) || !base)
+    m_drawVertexBuffer = m_morphedVertexBuffer;
+    if (!base)
+        return m_morphedVertexBuffer;
+    // Vertices without colours are drawn in the base's default colour, as the mesh is meant to look.
+    m_morphedVertexBuffer->setDefaultColor(base->getDefaultColor());
+    if (!m_weightsChanged && !m_targetsChanged)
         return m_morphedVertexBuffer;
     if (m_targetsChanged)
         copyBaseArrays();
@@ -228,6 +233,13 @@ boost::shared_ptr<VertexBuffer> MorphingMesh::prepareVertexBuffer()
     m_weightsChanged = false;
     m_targetsChanged = false;
     return m_morphedVertexBuffer;
+}
+
+void MorphingMesh::pickSubmeshes(const float* origin, const float* direction, const Transform& meshToPicker,
+                                 RayIntersection* result)
+{
+    prepareVertexBuffer();
+    Mesh::pickSubmeshes(origin, direction, meshToPicker, result);
 }
 
 int MorphingMesh::getReferences(boost::shared_ptr<Object3D>* out, int max)

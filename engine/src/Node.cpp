@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <typeinfo>
+#include <utility>
 
 namespace ombrix_m3g {
 
@@ -168,9 +170,9 @@ void Node::addChild(const boost::shared_ptr<Node>& child)
         return;
     if (parent)
         throw std::invalid_argument("Attempt to add a child that already has a parent");
-    // A parentless node can only be an ancestor as the top of this node's chain; the whole
-    // chain is checked so that no cycle can form even when links have expired.
-    if (getRoot() == child || isDescendantOf(child.get()))
+    // Only a parentless node can close a cycle, and it is an ancestor only as the top of this
+    // node's chain, which getRoot finds even when a recorded root has expired.
+    if (getRoot() == child)
         throw std::invalid_argument("child is an ancestor of this Patch");
     {
         ChildLock lock(m_childLock);
@@ -208,25 +210,43 @@ boost::shared_ptr<Node> Node::getChild(int index)
     return m_children[unsigned(index)];
 }
 
-void Node::setRoot(const boost::shared_ptr<Node>& root)
+void Node::rootChanging(const boost::shared_ptr<Node>&) {}
+
+// Pre-order over the subtree without recursion, so that a tree of any depth can be moved.
+template <typename Visit>
+void Node::forEachInSubtree(Visit visit)
 {
-    m_root = root;
-    ChildLock lock(m_childLock);
-    for (const auto& child : m_children)
-        child->setRoot(root);
+    std::vector<Node*> pending{this};
+    while (!pending.empty()) {
+        Node* node = pending.back();
+        pending.pop_back();
+        visit(*node);
+        ChildLock lock(node->m_childLock);
+        for (auto it = node->m_children.rbegin(); it != node->m_children.rend(); ++it)
+            pending.push_back(it->get());
+    }
 }
 
+void Node::setRoot(const boost::shared_ptr<Node>& root)
+{
+    forEachInSubtree([&root](Node& node) {
+        node.rootChanging(root);
+        node.m_root = root;
+    });
+}
+
+// One walk over the moved subtree: each node learns its root and is marked stale once.
 void Node::updateSceneGraphInfo(const boost::shared_ptr<Node>& parent)
 {
     if (parent.get() == this)
         throw std::invalid_argument("Node.updateSceneGraphInfo( )  --  incorrect update to parent.. setting parent = this");
     m_parent = parent;
-    setRoot(parent ? parent->getRoot() : self());
-    setTransformChanged(true);
-    const boost::shared_ptr<Node> me = self();
-    ChildLock lock(m_childLock);
-    for (const auto& child : m_children)
-        child->updateSceneGraphInfo(me);
+    const boost::shared_ptr<Node> root = parent ? parent->getRoot() : self();
+    forEachInSubtree([&root](Node& node) {
+        node.rootChanging(root);
+        node.m_root = root;
+        node.setTransformChanged(true);
+    });
 }
 
 #ifdef OMBRIX_M3G_DESKTOP
@@ -288,7 +308,8 @@ bool Node::updateToRootTransform(bool parentChanged, const Transform& parentToRo
             for (auto it = node.m_children.rbegin(); it != node.m_children.rend(); ++it)
                 pending.push_back({it->get(), changed, &node.m_toRootTransform});
         }
-        node.setSubtreeDirty(false);
+        // Only this node's own flag: an ancestor may still have other dirty subtrees.
+        node.m_subtreeDirty = false;
         if (step.node == this)
             result = changed;
     }
@@ -304,7 +325,8 @@ void Node::refreshToRootTransform(const Transform& parentToRoot)
         m_toRootTransform.setIdentity();
     }
     setTransformChanged(false);
-    setSubtreeDirty(false);
+    // Only this node's own flag: its ancestors may have other subtrees still to refresh.
+    m_subtreeDirty = false;
 }
 
 boost::shared_ptr<Node> Node::getToRootTransform(Transform& out)
@@ -397,10 +419,18 @@ boost::shared_ptr<Object3D> Node::duplicateImpl(boost::shared_ptr<Object3D> targ
 {
     if (!target)
         target = Group::create();
+    Node* copy = duplicateNodePart(target);
+    if (copy != nullptr && dynamic_cast<Group*>(copy) != nullptr)
+        duplicateChildren(*copy);
+    return target;
+}
+
+Node* Node::duplicateNodePart(const boost::shared_ptr<Object3D>& target)
+{
     Transformable::duplicateImpl(target);
     Node* copy = dynamic_cast<Node*>(target.get());
     if (copy == nullptr)
-        return target;
+        return nullptr;
     copy->setSubtreeDirty(true);
     copy->setAlphaFactor(m_alphaFactor);
     copy->setPickingEnable(m_pickingEnabled);
@@ -412,17 +442,37 @@ boost::shared_ptr<Object3D> Node::duplicateImpl(boost::shared_ptr<Object3D> targ
     const boost::shared_ptr<Node> yRef = m_yReference.lock();
     checkAlignmentConfiguration(zRef, m_zTarget, yRef, m_yTarget);
     copy->storeAlignment(zRef, m_zTarget, yRef, m_yTarget);
+    return copy;
+}
 
-    if (dynamic_cast<Group*>(copy) != nullptr) {
+// Plain groups below are copied here level by level rather than through their own duplicate,
+// so that a tree of any depth is copied without recursion; each copy joins a parent that has
+// no children of its own yet, so no subtree is walked twice. Other node classes copy
+// themselves as they do alone.
+void Node::duplicateChildren(Node& copy)
+{
+    std::vector<std::pair<Node*, boost::shared_ptr<Node>>> pending{{this, copy.self()}};
+    while (!pending.empty()) {
+        Node* const source = pending.back().first;
+        const boost::shared_ptr<Node> destination = std::move(pending.back().second);
+        pending.pop_back();
         std::vector<boost::shared_ptr<Node>> children;
         {
-            ChildLock lock(m_childLock);
-            children = m_children;
+            ChildLock lock(source->m_childLock);
+            children = source->m_children;
         }
-        for (const auto& child : children)
-            copy->addChild(boost::static_pointer_cast<Node>(child->duplicate()));
+        for (const auto& child : children) {
+            boost::shared_ptr<Node> childCopy;
+            if (typeid(*child) == typeid(Group)) {
+                childCopy = Group::create();
+                child->duplicateNodePart(childCopy);
+                pending.emplace_back(child.get(), childCopy);
+            } else {
+                childCopy = boost::static_pointer_cast<Node>(child->duplicate());
+            }
+            destination->addChild(childCopy);
+        }
     }
-    return target;
 }
 
 void Node::load(M3gObjectInputStream& stream, const ObjectList& objects)
@@ -466,15 +516,22 @@ void Node::print()
         printField("yAlignementRef ID: %u", unsigned(yRef->getUserID()));
 }
 
+// Without recursion, so that a tree of any depth can be printed.
 void Node::printTree(int depth)
 {
-    for (int level = 2; level <= depth; ++level)
-        std::fputs("    ", stdout);
-    std::printf("+---%s (%s, %s, %s)\n", classWord(*this), "false", isTransformChanged() ? "true" : "false",
-                m_subtreeDirty ? "true" : "false");
-    ChildLock lock(m_childLock);
-    for (const auto& child : m_children)
-        child->printTree(depth + 1);
+    std::vector<std::pair<Node*, int>> pending{{this, depth}};
+    while (!pending.empty()) {
+        Node& node = *pending.back().first;
+        const int level = pending.back().second;
+        pending.pop_back();
+        for (int indent = 2; indent <= level; ++indent)
+            std::fputs("    ", stdout);
+        std::printf("+---%s (%s, %s, %s)\n", classWord(node), "false", node.isTransformChanged() ? "true" : "false",
+                    node.m_subtreeDirty ? "true" : "false");
+        ChildLock lock(node.m_childLock);
+        for (auto it = node.m_children.rbegin(); it != node.m_children.rend(); ++it)
+            pending.emplace_back(it->get(), level + 1);
+    }
 }
 
 }

@@ -75,7 +75,7 @@ bool Node::pickThroughCamera(int scope, float x, float y, const boost::shared_pt
     // The viewport point on the near plane, in normalised device coordinates, y flipped.
     float p[4] = {(x - 0.5f) * 2.0f, (y - 0.5f) * -2.0f, -1.0f, 1.0f};
     Transform unproject;
-    camera->getProjection(unproject);
+    const bool parallel = camera->getProjection(unproject) == Camera::PARALLEL;
     unproject.invert();
     unproject.transform(4, p);
     for (float& c : p)
@@ -83,9 +83,15 @@ bool Node::pickThroughCamera(int scope, float x, float y, const boost::shared_pt
     Transform cameraToNode;
     if (!camera->getTransformTo(boost::static_pointer_cast<Node>(shared_from_this()), cameraToNode))
         cameraToNode.setIdentity();
+    cameraToNode.transform(4, p);
+    if (parallel) {
+        // Parallel rays: from the point on the near plane along the view axis.
+        float axis[4] = {0.0f, 0.0f, -1.0f, 0.0f};
+        cameraToNode.transform(4, axis);
+        return pick(scope, p[0], p[1], p[2], axis[0], axis[1], axis[2], result);
+    }
     float origin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     cameraToNode.transform(4, origin);
-    cameraToNode.transform(4, p);
     return pick(scope, origin[0], origin[1], origin[2], p[0] - origin[0], p[1] - origin[1], p[2] - origin[2], result);
 }
 

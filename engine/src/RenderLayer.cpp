@@ -5,9 +5,8 @@ namespace ombrix_m3g {
 
 void RenderLayer::add(const boost::shared_ptr<Appearance>& appearance)
 {
-    for (boost::shared_ptr<Appearance> a = m_first.lock(); a; a = a->nextInLayer().lock())
-        if (a == appearance)
-            return;
+    if (!m_members.insert(appearance.get()).second)
+        return;
     if (m_first.expired()) {
         m_first = appearance;
         m_cursor = appearance;
@@ -31,6 +30,7 @@ void RenderLayer::clear()
     m_cursor.reset();
     m_last.reset();
     m_first.reset();
+    m_members.clear();
 }
 
 }

@@ -121,6 +121,9 @@ void drawScene(Graphics3D& g3d, const boost::shared_ptr<Node>& node, const Trans
     loadCameraMatrices(g3d, *camera, g3d.getViewTransform());
     const int cameraScope = camera->getScope();
     ScopedMatrix sceneMatrix(GL_MODELVIEW, t);
+    Transform lightSpace(g3d.getViewTransform());
+    lightSpace.postMultiply(t);
+    noteLightSpace(lightSpace);
     for (RenderLayer& layer : s_renderLayers) {
         while (const boost::shared_ptr<Appearance> appearance = layer.next().lock()) {
             applyAppearance(g3d, appearance);

@@ -35,6 +35,28 @@ GLenum textureFunction(int blending)
     return 0;
 }
 
+// Without a depth buffer nothing may test or write depth: the buffer is never cleared.
+bool depthBufferBound()
+{
+    const Graphics3D* g3d = Graphics3D::getInstance();
+    return g3d == nullptr || g3d->isDepthBufferEnabled();
+}
+
+void enableDepthTest(bool enable)
+{
+    if (enable && depthBufferBound()) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+GLboolean depthWrites(bool enable)
+{
+    return enable && depthBufferBound() ? GL_TRUE : GL_FALSE;
+}
+
 GLfloat wrapMode(int wrapping)
 {
     return GLfloat(wrapping == Texture2D::WRAP_REPEAT ? GL_REPEAT : GL_CLAMP_TO_EDGE);
@@ -161,12 +183,7 @@ void applyCompositingMode(const boost::shared_ptr<CompositingMode>& mode)
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(mode->getDepthOffsetFactor(), mode->getDepthOffsetUnits());
         }
-        if (mode->isDepthTestEnabled()) {
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LEQUAL);
-        } else {
-            glDisable(GL_DEPTH_TEST);
-        }
+        enableDepthTest(mode->isDepthTestEnabled());
         if (mode->getAlphaThreshold() == 0.0f) {
             glAlphaFunc(GL_ALWAYS, 0.0f);
             glDisable(GL_ALPHA_TEST);
@@ -176,7 +193,7 @@ void applyCompositingMode(const boost::shared_ptr<CompositingMode>& mode)
         }
         const GLboolean color = mode->isColorWriteEnabled() ? GL_TRUE : GL_FALSE;
         glColorMask(color, color, color, mode->isAlphaWriteEnabled() ? GL_TRUE : GL_FALSE);
-        glDepthMask(mode->isDepthWriteEnabled() ? GL_TRUE : GL_FALSE);
+        glDepthMask(depthWrites(mode->isDepthWriteEnabled()));
         if (mode->getBlending() == CompositingMode::REPLACE) {
             glDisable(GL_BLEND);
         } else {
@@ -192,11 +209,10 @@ void applyDefaultCompositing()
 {
     if (!s_defaultCompositingSet) {
         glDisable(GL_POLYGON_OFFSET_FILL);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
+        enableDepthTest(true);
         glAlphaFunc(GL_ALWAYS, 0.0f);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDepthMask(GL_TRUE);
+        glDepthMask(depthWrites(true));
         glDisable(GL_BLEND);
         s_defaultCompositingSet = true;
     }
@@ -230,6 +246,9 @@ void applyLightScope(Graphics3D& g3d, int scope)
 
 void resetRenderState()
 {
+    // Ambient light comes from AMBIENT lights alone, not from a global term.
+    static const GLfloat NO_AMBIENT[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, NO_AMBIENT);
     s_fogDisabled = false;
     s_lightingDisabled = false;
     s_defaultPolygonModeSet = false;

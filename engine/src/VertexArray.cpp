@@ -87,6 +87,7 @@ void VertexArray::copyIn(int firstVertex, int numVertices, const void* values)
     const size_t componentBytes = size_t(m_componentCount) * size_t(m_componentSize);
     std::memcpy(bytes() + size_t(firstVertex) * componentBytes, values, size_t(numVertices) * componentBytes);
     m_changed = true;
+    ++m_version;
     refreshRGBA();
 }
 
@@ -218,6 +219,7 @@ void VertexArray::load(M3gObjectInputStream& stream, const ObjectList& objects)
     m_values.clear();
     m_rgbaColors.clear();
     m_changed = true;
+    ++m_version;
 
     const int componentSize = stream.readByte();
     const int componentCount = stream.readByte();

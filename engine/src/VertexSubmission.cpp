@@ -28,8 +28,19 @@ GLenum componentType(const VertexArray& array)
 
 }
 
+void noteLightSpace(const Transform& modelview)
+{
+    static Transform last;
+    const float* m = modelview.getMatrix();
+    if (!std::equal(m, m + 16, last.getMatrix())) {
+        last.set(modelview);
+        ++s_lightSpaceGeneration;
+    }
+}
+
 void loadCameraMatrices(Graphics3D&, const Camera& camera, const Transform& view)
 {
+    noteLightSpace(view);
     Transform projection;
     camera.getProjection(projection);
     glMatrixMode(GL_PROJECTION);
@@ -110,11 +121,13 @@ void renderVertexBuffers(DrawSetup& setup, const VertexBuffer& vertices, float a
         } else if (scaleAlpha) {
             VertexBuffer& buffer = const_cast<VertexBuffer&>(vertices); // its alpha copy is the renderer's
             boost::shared_ptr<VertexArray>& copy = buffer.alphaColors();
-            if (!copy || copy->getVertexCount() != colors->getVertexCount())
+            // The whole copy is renewed: a colour may have changed, not only an alpha.
+            if (!copy || buffer.alphaColorsFactor() != alphaFactor
+                || buffer.alphaColorsVersion() != colors->getVersion()) {
                 copy = colors->cloneInto(copy);
-            if (colors->isChanged() || buffer.alphaColorsFactor() != alphaFactor) {
                 copy->applyAlphaFactor(colors, alphaFactor);
                 buffer.alphaColorsFactor() = alphaFactor;
+                buffer.alphaColorsVersion() = colors->getVersion();
             }
             glColorPointer(4, GL_UNSIGNED_BYTE, 0, copy->data());
         } else {

@@ -673,6 +673,21 @@ TEST(Animate, ARefusedValueLeavesTheLowerPropertiesApplied)
     EXPECT_EQ(translationOf(*camera), (Vec3{0, 0, 0}));
 }
 
+// A perspective field of view is raised to 0 only, which the camera refuses: the projection
+// keeps its old field of view.
+TEST(Animate, APerspectiveFieldOfViewOfZeroOrBelowIsRefused)
+{
+    for (float sample : {0.0f, -0.0f, -30.0f}) {
+        SCOPED_TRACE(sample);
+        auto camera = Camera::create();
+        camera->setPerspective(60, 1, 1, 100);
+        addTrack(*camera, AnimationTrack::FIELD_OF_VIEW, {sample});
+        EXPECT_THROW_EXACT(camera->animate(0), std::invalid_argument,
+                           "Camera.setPerspective - fovy argument must be >= 0.0");
+        EXPECT_EQ(projectionOf(*camera), (Vec4{60, 1, 1, 100}));
+    }
+}
+
 TEST(Animate, CropMorphWeightsAndUnknownPropertiesChangeNothing)
 {
     auto background = Background::create();

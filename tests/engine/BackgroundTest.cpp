@@ -9,6 +9,7 @@
 #include "ombrix_m3g/Background.h"
 #include "ombrix_m3g/CompositingMode.h"
 #include "ombrix_m3g/EngineGlobals.h"
+#include "ombrix_m3g/Fog.h"
 #include "ombrix_m3g/GLTexture.h"
 #include "ombrix_m3g/Graphics3D.h"
 #include "ombrix_m3g/Image2D.h"
@@ -660,10 +661,10 @@ TEST_F(BackgroundGl, ImageStaysInsideTheViewport)
     EXPECT_TRUE(pixelNear(27, 30, opaque(GREEN)));
     EXPECT_TRUE(pixelNear(36, 30, opaque(BLUE)));
     EXPECT_TRUE(pixelNear(45, 30, opaque(WHITE)));
-    // The clear itself is not limited to the viewport.
+    // Nor does the clear reach past the viewport: what was there stays.
     for (const auto& xy : {std::array<int, 2>{8, 30}, std::array<int, 2>{56, 30}, std::array<int, 2>{30, 8},
                            std::array<int, 2>{30, 56}})
-        EXPECT_TRUE(pixelNear(xy[0], xy[1], Rgba{0, 0, 128, 255}, 1));
+        EXPECT_TRUE(pixelNear(xy[0], xy[1], MARKER, 1));
 }
 
 TEST_F(BackgroundGl, EachAxisWrapsAsItsMode)
@@ -804,11 +805,61 @@ TEST_F(BackgroundGl, AnEmptyCropOrImageDrawsNoImage)
 
 TEST_F(BackgroundGl, AStaleColourDoesNotDarkenTheImage)
 {
-    glColor4f(0, 0, 0, 1);
+    // An RGB image takes its alpha from the current colour unless the clear sets it.
+    glColor4f(0, 0, 0, 0.25f);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLfloat(GL_MODULATE));
     auto background = Background::create();
     background->setImage(columnBands());
     g->clear(background);
     EXPECT_TRUE(pixelNear(4, 32, opaque(RED)));
     EXPECT_TRUE(pixelNear(60, 32, opaque(WHITE)));
+}
+
+TEST_F(BackgroundGl, TheClearTouchesNothingOutsideTheViewportIncludingDepth)
+{
+    auto background = Background::create();
+    background->setColor(int(0xFF00FF00));
+    g->setViewport(0, 0, 32, 64); // the left half
+    g->clear(background);
+    EXPECT_TRUE(pixelNear(16, 32, Rgba{0, 255, 0, 255}, 0));
+    EXPECT_TRUE(pixelNear(48, 32, MARKER, 0));
+    // The right half keeps the marker depth 0.5, which a fragment at 0.9 does not pass.
+    EXPECT_FALSE(depthTestPasses(0.9f));
+}
+
+// State an earlier draw may leave behind that the image must not show.
+TEST_F(BackgroundGl, TheImageIsDrawnWithoutFogCullingOrTextureMatrix)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> leftovers = {
+        {"fog",
+         [] {
+             auto fog = ombrix_m3g::Fog::create();
+             fog->setMode(ombrix_m3g::Fog::LINEAR);
+             fog->setLinear(0.0f, 0.5f);
+             fog->setColor(int(0xFF00FF));
+             ombrix_m3g::applyFog(fog);
+         }},
+        {"front faces culled",
+         [] {
+             glEnable(GL_CULL_FACE);
+             glCullFace(GL_FRONT);
+         }},
+        {"texture matrix",
+         [] {
+             glMatrixMode(GL_TEXTURE);
+             glLoadIdentity();
+             glTranslatef(0.5f, 0.0f, 0.0f);
+             glMatrixMode(GL_MODELVIEW);
+         }},
+    };
+    auto background = Background::create();
+    background->setImage(columnBands());
+    for (const auto& leftover : leftovers) {
+        SCOPED_TRACE(leftover.first);
+        leftover.second();
+        g->clear(background);
+        EXPECT_TRUE(pixelNear(4, 32, opaque(RED)));
+        EXPECT_TRUE(pixelNear(60, 32, opaque(WHITE)));
+    }
+    ombrix_m3g::applyFog(boost::shared_ptr<ombrix_m3g::Fog>());
 }

@@ -3,9 +3,9 @@
 #include "LoadFixture.h"
 #include "ObjectEncoders.h"
 #include "OutputCapture.h"
+#include "RenderCacheTest.h"
 #include "ombrix_m3g/CompositingMode.h"
 #include "ombrix_m3g/JavaPeer.h"
-#include "ombrix_m3g/RenderCaches.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -178,7 +178,9 @@ TEST(CompositingMode, EachWriteAndTestEnableIsItsOwn)
     }
 }
 
-TEST(CompositingMode, SettersLeaveTheRenderCachesAlone)
+using CompositingModeCache = ombrix_test::RenderCacheTest;
+
+TEST_F(CompositingModeCache, SettersLeaveTheCacheHoldingThisMode)
 {
     auto mode = CompositingMode::create();
     ombrix_m3g::s_currentCompositingMode = mode;
@@ -190,7 +192,6 @@ TEST(CompositingMode, SettersLeaveTheRenderCachesAlone)
     mode->setDepthWriteEnable(false);
     mode->setDepthTestEnable(false);
     EXPECT_EQ(ombrix_m3g::s_currentCompositingMode, mode);
-    ombrix_m3g::s_currentCompositingMode.reset();
 }
 
 TEST(CompositingMode, DuplicateCopiesEveryFieldAsStored)

@@ -2,10 +2,13 @@
 #include "GlCallCounter.h"
 #include "GlContext.h"
 #include "OutputCapture.h"
+#include "TestScenes.h"
+#include "ombrix_m3g/Background.h"
 #include "ombrix_m3g/Camera.h"
 #include "ombrix_m3g/CapabilityLimits.h"
 #include "ombrix_m3g/EngineGlobals.h"
 #include "ombrix_m3g/Graphics3D.h"
+#include "ombrix_m3g/Image2D.h"
 #include "ombrix_m3g/Light.h"
 #include "ombrix_m3g/Material.h"
 #include "ombrix_m3g/RenderCaches.h"
@@ -695,4 +698,118 @@ TEST_F(Graphics3DGl, QueriedViewportLimitsBoundTheBind)
                        "setViewport called with width or height greater than the max Viewport dimensions");
     g->setViewport(0, 0, ombrix_m3g::s_maxViewportWidth, ombrix_m3g::s_maxViewportHeight);
     EXPECT_EQ(g->getViewportWidth(), ombrix_m3g::s_maxViewportWidth);
+}
+
+// ---- an Image2D as the render target ----
+
+namespace {
+
+// The image's pixel at (x, y), y counted down from the top as an image stores its rows.
+std::array<uint8_t, 3> imagePixel(const ombrix_m3g::Image2D& image, int x, int y)
+{
+    const size_t bpp = image.getFormat() == ombrix_m3g::Image2D::RGBA ? 4 : 3;
+    const uint8_t* p = image.getPixels() + (size_t(y) * size_t(image.getWidth()) + size_t(x)) * bpp;
+    return {p[0], p[1], p[2]};
+}
+
+}
+
+TEST_F(Graphics3DGl, AnImageTargetReceivesTheFrameAndTheCallersSurfaceIsLeftAlone)
+{
+    const auto& gl = ombrix_test::glContext();
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    auto image = ombrix_m3g::Image2D::create(ombrix_m3g::Image2D::RGB, 16, 8);
+
+    // A world whose red rectangle fills the upper half of what the camera sees.
+    auto world = ombrix_m3g::World::create();
+    auto camera = ombrix_test::makeOrthoCamera(32);
+    world->addChild(camera);
+    world->setActiveCamera(camera);
+    world->addChild(ombrix_test::makeRectangle(-32, 0, 32, 32, 0, 0xFFFF0000, ombrix_m3g::Appearance::create()));
+    auto background = ombrix_m3g::Background::create();
+    background->setColor(int(0xFF00FF00));
+    world->setBackground(background);
+
+    g->bindTarget(image.get(), true, 0);
+    EXPECT_EQ(g->getTarget(), image.get());
+    EXPECT_EQ(g->getViewportWidth(), 16);
+    EXPECT_EQ(g->getViewportHeight(), 8);
+    g->render(world);
+    g->releaseTarget();
+
+    EXPECT_EQ(imagePixel(*image, 8, 1), (std::array<uint8_t, 3>{255, 0, 0}));
+    EXPECT_EQ(imagePixel(*image, 8, 6), (std::array<uint8_t, 3>{0, 255, 0}));
+    EXPECT_EQ(eglGetCurrentContext(), gl.context);
+    EXPECT_EQ(eglGetCurrentSurface(EGL_DRAW), gl.surface);
+    EXPECT_EQ(eglGetCurrentSurface(EGL_READ), gl.surface);
+    EXPECT_EQ(ombrix_test::readPixel(SIZE / 2, SIZE / 2), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+
+    // A second image of another size is drawn at its own size.
+    auto wide = ombrix_m3g::Image2D::create(ombrix_m3g::Image2D::RGBA, 32, 4);
+    g->bindTarget(wide.get(), true, 0);
+    g->render(world);
+    g->releaseTarget();
+    EXPECT_EQ(imagePixel(*wide, 31, 0), (std::array<uint8_t, 3>{255, 0, 0}));
+    EXPECT_EQ(imagePixel(*wide, 31, 3), (std::array<uint8_t, 3>{0, 255, 0}));
+    EXPECT_EQ(wide->getPixels()[3], 255);
+    EXPECT_EQ(eglGetCurrentSurface(EGL_DRAW), gl.surface);
+}
+
+TEST_F(Graphics3DGl, AnImageTargetMustBeMutableAndInColour)
+{
+    const uint8_t texels[4 * 3] = {};
+    const char* const unusable = "Exception: Graphics3D.bindTarget(). An Image2D target must be mutable and RGB or RGBA.";
+    auto immutable = ombrix_m3g::Image2D::create(ombrix_m3g::Image2D::RGB, 2, 2, texels);
+    EXPECT_THROW_EXACT(g->bindTarget(immutable.get(), true, 0), std::invalid_argument, unusable);
+    auto alpha = ombrix_m3g::Image2D::create(ombrix_m3g::Image2D::ALPHA, 2, 2);
+    EXPECT_THROW_EXACT(g->bindTarget(alpha.get(), true, 0), std::invalid_argument, unusable);
+    EXPECT_EQ(g->getTarget(), nullptr);
+    EXPECT_EQ(eglGetCurrentSurface(EGL_DRAW), ombrix_test::glContext().surface);
+}
+
+// ---- capability limits ----
+
+TEST_F(Graphics3DGl, BeforeAnyQueryTheViewportMayBe100000Square)
+{
+    LimitsGuard guard;
+    EXPECT_EQ(ombrix_m3g::s_maxViewportWidth, 100000);
+    EXPECT_EQ(ombrix_m3g::s_maxViewportHeight, 100000);
+    g->bindTarget(&surface);
+    g->setViewport(0, 0, 100000, 100000);
+    EXPECT_EQ(g->getViewportWidth(), 100000);
+    EXPECT_THROW_EXACT(g->setViewport(0, 0, 100001, 1), std::invalid_argument,
+                       "setViewport called with width or height greater than the max Viewport dimensions");
+    EXPECT_THROW_EXACT(g->setViewport(0, 0, 1, 100001), std::invalid_argument,
+                       "setViewport called with width or height greater than the max Viewport dimensions");
+}
+
+TEST_F(Graphics3DGl, AFailedQueryReportsAndChangesNothingAndALaterOneTriesAgain)
+{
+    LimitsGuard guard;
+    LimitsGuard::forgetQuery();
+    ombrix_m3g::s_maxViewportWidth = 123;
+    // No context is current and the window system named cannot be reached.
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display != nullptr ? display : "";
+    setenv("DISPLAY", ":31999", 1);
+    ASSERT_TRUE(eglMakeCurrent(ombrix_test::glContext().display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+    ombrix_test::OutputCapture capture;
+    const std::map<std::string, int>& failed = Graphics3D::getProperties();
+    capture.stop();
+    if (display != nullptr)
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    EXPECT_TRUE(capture.out() == "Failed to get default display\n" || capture.out() == "Failed to initialize display\n")
+        << capture.out();
+    EXPECT_TRUE(failed.empty());
+    EXPECT_FALSE(ombrix_m3g::s_propertiesReady);
+    EXPECT_EQ(ombrix_m3g::s_maxViewportWidth, 123);
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+
+    ASSERT_TRUE(makeTestContextCurrent());
+    EXPECT_EQ(Graphics3D::getProperties().size(), 14u);
+    EXPECT_TRUE(ombrix_m3g::s_propertiesReady);
+    EXPECT_NE(ombrix_m3g::s_maxViewportWidth, 123);
 }

@@ -3,9 +3,9 @@
 #include "LoadFixture.h"
 #include "ObjectEncoders.h"
 #include "OutputCapture.h"
+#include "RenderCacheTest.h"
 #include "ombrix_m3g/JavaPeer.h"
 #include "ombrix_m3g/Material.h"
-#include "ombrix_m3g/RenderCaches.h"
 
 #include <gtest/gtest.h>
 
@@ -125,10 +125,7 @@ public:
     std::vector<std::string> calls;
 };
 
-class MaterialCache : public ::testing::Test {
-protected:
-    void TearDown() override { ombrix_m3g::s_currentMaterial.reset(); }
-};
+using MaterialCache = ombrix_test::RenderCacheTest;
 
 } // namespace
 

@@ -501,6 +501,24 @@ TEST(MathFunctionsTest, QuatSlerpUsesTheSineFormulaBelow095AndBlendsLinearlyAbov
     EXPECT_NEAR(lengthSquared(linear), 0.75f, 1e-6f);
 }
 
+// The sine formula keeps unit length; the linear blend, from theta 0.95 on, falls short of it.
+TEST(MathFunctionsTest, QuatSlerpBlendsLinearlyFromTheta095)
+{
+    const Quat identity = {0, 0, 0, 1};
+    struct Case {
+        double theta;
+        bool linear;
+    };
+    for (const Case& c : {Case{0.945, false}, Case{0.9495, false}, Case{0.9505, true}, Case{0.955, true}}) {
+        SCOPED_TRACE(c.theta);
+        const Quat q2 = {0, 0, float(std::sin(c.theta)), float(std::cos(c.theta))};
+        Quat out;
+        quatSlerp(0.5f, identity.data(), q2.data(), out.data());
+        const double halfway = c.linear ? std::cos(c.theta / 2) : 1.0; // length of the plain average
+        EXPECT_NEAR(lengthSquared(out), halfway * halfway, 1e-5);
+    }
+}
+
 TEST(MathFunctionsTest, QuatSlerpNormalisesOnlyResultsLongerThanOne)
 {
     struct Case {

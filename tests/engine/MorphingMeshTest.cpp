@@ -10,6 +10,7 @@
 #include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/JavaPeer.h"
 #include "ombrix_m3g/MorphingMesh.h"
+#include "ombrix_m3g/RayIntersection.h"
 #include "ombrix_m3g/TriangleStripArray.h"
 #include "ombrix_m3g/VertexArray.h"
 #include "ombrix_m3g/VertexBuffer.h"
@@ -307,19 +308,23 @@ TEST(MorphingMesh, TexCoordsBlendSignedWithTheBaseScaleAndBias)
     EXPECT_TRUE(out->hasTexCoordBias(0));
 }
 
-TEST(MorphingMesh, PositionScaleAndBiasComeFromTheBaseButNotTheDefaultColour)
+TEST(MorphingMesh, PositionScaleAndBiasAndTheDefaultColourComeFromTheBase)
 {
     auto base = VertexBuffer::create();
     const float bias[3] = {1, 2, 3};
     base->setPositions(shorts(3, {0, 0, 0}), 0.125f, bias);
     base->setDefaultColor(int(0x80112233));
     auto target = withPositions(shorts(3, {4, 4, 4}));
-    auto out = morph(base, {target}, {1.0f})->prepareVertexBuffer();
+    auto mesh = morph(base, {target}, {1.0f});
+    auto out = mesh->prepareVertexBuffer();
     float scaleBias[4];
     EXPECT_EQ(valuesOf(out->getPositions(scaleBias)), (Values{4, 4, 4}));
     EXPECT_EQ(std::vector<float>(scaleBias, scaleBias + 4), (std::vector<float>{0.125f, 1, 2, 3}));
     EXPECT_TRUE(out->hasPositionBias());
-    EXPECT_EQ(uint32_t(out->getDefaultColor()), 0xFFFFFFFFu);
+    EXPECT_EQ(uint32_t(out->getDefaultColor()), 0x80112233u);
+    // A later change of the base's default colour is drawn too, even without a new blend.
+    base->setDefaultColor(int(0xFF445566));
+    EXPECT_EQ(uint32_t(mesh->prepareVertexBuffer()->getDefaultColor()), 0xFF445566u);
 
     auto unbiased = morph(withPositions(shorts(3, {0, 0, 0})), {target}, {1.0f})->prepareVertexBuffer();
     EXPECT_FALSE(unbiased->hasPositionBias());
@@ -402,6 +407,7 @@ TEST(MorphingMesh, BaseAndTargetsAreNeverWritten)
     // No colours yet: the first blends show the base's own colour array.
     target->setTexCoords(0, shorts(2, {-5, -5, -6, -6}), 1.0f, nullptr);
     auto mesh = morph(base, {target});
+    const auto duplicate = mesh->getDrawVertexBuffer();
 
     std::vector<ArrayPtr> baseArrays = {base->getPositions(nullptr), base->getNormals(), base->getColors(),
                                         base->getTexCoords(0, nullptr)};
@@ -440,7 +446,7 @@ TEST(MorphingMesh, BaseAndTargetsAreNeverWritten)
     EXPECT_EQ(base->getPositions(nullptr), baseArrays[0]);
     EXPECT_EQ(base->getColors(), baseArrays[2]);
     // The duplicate the mesh drew from before shares the base arrays; they are unchanged too.
-    EXPECT_EQ(valuesOf(mesh->getDrawVertexBuffer()->getPositions(nullptr)), (Values{0, 0, 0, 100, 100, 100}));
+    EXPECT_EQ(valuesOf(duplicate->getPositions(nullptr)), (Values{0, 0, 0, 100, 100, 100}));
 }
 
 TEST(MorphingMesh, ARaisedTextureUnitLimitGetsBlendArraysOfItsOwn)
@@ -732,4 +738,48 @@ TEST_F(MorphingMeshRender, DrawsTheBlendAndLeavesTheBase)
     EXPECT_TRUE(ombrix_test::pixelIs(44, 32, 0x000000));
 
     EXPECT_EQ(storage(base->getPositions(nullptr)), baseBefore);
+}
+
+// What is drawn is what is picked, in the colour the base gives its vertices.
+TEST_F(MorphingMeshRender, TheMorphedShapeIsDrawnInTheBasesDefaultColourAndPicked)
+{
+    auto world = ombrix_m3g::World::create();
+    auto camera = ombrix_test::makeOrthoCamera(32);
+    world->addChild(camera);
+    world->setActiveCamera(camera);
+    auto base = ombrix_test::makeRectangleVertices(-16, -16, 0, 16, 0);
+    base->setDefaultColor(int(0xFF2050A0));
+    const std::vector<BufferPtr> targets = {ombrix_test::makeRectangleVertices(0, -16, 16, 16, 0)};
+    auto mesh = MorphingMesh::create(base, targets.data(), 1, ombrix_test::makeQuadStrip(), Appearance::create());
+    world->addChild(mesh);
+    const float one = 1.0f;
+    mesh->setWeights(&one);
+
+    ombrix_test::BoundTarget target;
+    target.g3d().render(world);
+    EXPECT_TRUE(ombrix_test::pixelIs(40, 32, 0x2050A0));
+    EXPECT_TRUE(ombrix_test::pixelIs(24, 32, 0x000000));
+
+    // Straight down through the right half, where the morphed rectangle lies, and through the
+    // left half, where only the base's lies.
+    ombrix_m3g::RayIntersection hit;
+    EXPECT_TRUE(world->pick(-1, 8, 0, 10, 0, 0, -1, &hit));
+    EXPECT_EQ(hit.getIntersected(), mesh);
+    EXPECT_FALSE(world->pick(-1, -8, 0, 10, 0, 0, -1, &hit));
+}
+
+// Picking before any draw sees the blend of the weights set.
+TEST(MorphingMesh, APickBeforeAnyDrawMeetsTheMorphedShape)
+{
+    auto group = ombrix_m3g::Group::create();
+    auto base = ombrix_test::makeRectangleVertices(-16, -16, 0, 16, 0);
+    const std::vector<BufferPtr> targets = {ombrix_test::makeRectangleVertices(0, -16, 16, 16, 0)};
+    auto mesh = MorphingMesh::create(base, targets.data(), 1, ombrix_test::makeQuadStrip(), Appearance::create());
+    group->addChild(mesh);
+    ombrix_m3g::RayIntersection hit;
+    EXPECT_TRUE(group->pick(-1, -8, 0, 10, 0, 0, -1, &hit));
+    const float one = 1.0f;
+    mesh->setWeights(&one);
+    EXPECT_TRUE(group->pick(-1, 8, 0, 10, 0, 0, -1, &hit));
+    EXPECT_FALSE(group->pick(-1, -8, 0, 10, 0, 0, -1, &hit));
 }

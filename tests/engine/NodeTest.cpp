@@ -3,12 +3,18 @@
 #include "FakeJni.h"
 #include "TestObjects.h"
 #include "ombrix_m3g/JavaPeer.h"
+#include "ombrix_m3g/Camera.h"
 #include "ombrix_m3g/Group.h"
+#include "ombrix_m3g/Light.h"
 #include "ombrix_m3g/World.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 using ombrix_m3g::Group;
 using ombrix_m3g::Node;
@@ -447,6 +453,105 @@ TEST(Node, PrintTreeShowsTheTreeWithItsFlags)
     EXPECT_EQ(capture.out(), "+---World (false, false, true)\n"
                              "    +---Group (false, true, false)\n"
                              "        +---Group (false, false, false)\n");
+}
+
+namespace {
+
+const size_t JAVA_THREAD_STACK = 1024 * 1024;
+
+void runOnSmallStack(const std::function<void()>& work, size_t stackSize = JAVA_THREAD_STACK)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackSize), 0);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// The node at the end of a chain of first children.
+boost::shared_ptr<Node> bottomOf(boost::shared_ptr<Node> node, int& depth)
+{
+    depth = 0;
+    while (node->getChildCount() > 0) {
+        node = node->getChild(0);
+        ++depth;
+    }
+    return node;
+}
+
+}
+
+TEST(Node, DeepChainsAreBuiltAttachedCopiedAndRemovedOnAOneMegabyteStack)
+{
+    const int depth = 20000;
+    runOnSmallStack([depth] {
+        // Built top-down: each new node goes below the last one.
+        auto head = Group::create();
+        boost::shared_ptr<Node> last = head;
+        for (int i = 1; i < depth; ++i) {
+            auto next = Group::create();
+            last->addChild(next);
+            last = next;
+        }
+        auto camera = ombrix_m3g::Camera::create();
+        auto light = ombrix_m3g::Light::create();
+        last->addChild(camera);
+        last->addChild(light);
+
+        auto world = ombrix_m3g::World::create();
+        world->addChild(head);
+        EXPECT_EQ(camera->getRoot(), world);
+        EXPECT_EQ(world->getCameras().size(), 1u);
+        EXPECT_EQ(world->getLights().size(), 1u);
+        EXPECT_THROW_EXACT(camera->addChild(head), std::invalid_argument, "Attempt to add a child that already has a parent");
+        EXPECT_THROW_EXACT(last->addChild(world), std::invalid_argument,
+                           "Child is a instance of World and must remain the root of the scene.");
+        Transform out;
+        EXPECT_TRUE(camera->getTransformTo(world, out));
+
+        auto copy = boost::static_pointer_cast<ombrix_m3g::World>(world->duplicate());
+        int copyDepth = 0;
+        const boost::shared_ptr<Node> copyBottom = bottomOf(copy, copyDepth);
+        EXPECT_EQ(copyDepth, depth + 1);
+        EXPECT_EQ(copyBottom->getRoot(), copy);
+        EXPECT_EQ(copy->getCameras().size(), 1u);
+        EXPECT_EQ(copy->getLights().size(), 1u);
+
+        world->removeChild(head);
+        EXPECT_EQ(camera->getRoot(), head);
+        EXPECT_TRUE(world->getCameras().empty());
+        EXPECT_TRUE(world->getLights().empty());
+        // A root below its own chain would close a cycle.
+        EXPECT_THROW_EXACT(last->addChild(head), std::invalid_argument, "child is an ancestor of this Patch");
+    });
+}
+
+// Its output grows with the square of the depth, so the stack is made small instead.
+TEST(Node, PrintTreeOfADeepChainNeedsNoDeepStack)
+{
+    const int depth = 3000;
+    std::string printed;
+    runOnSmallStack([&printed] {
+        auto head = Group::create();
+        boost::shared_ptr<Node> last = head;
+        for (int i = 1; i < depth; ++i) {
+            auto next = Group::create();
+            last->addChild(next);
+            last = next;
+        }
+        ombrix_test::OutputCapture capture;
+        head->printTree(1);
+        printed = capture.out();
+    }, 128 * 1024);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), depth);
+    const std::string lastLine = printed.substr(printed.rfind("+---") - 4 * (depth - 1));
+    EXPECT_EQ(lastLine, std::string(4 * size_t(depth - 1), ' ') + "+---Group (false, true, false)\n");
 }
 
 #ifdef OMBRIX_M3G_DESKTOP

@@ -403,7 +403,7 @@ TEST(Picking, RayThroughAPerspectiveCamera)
 
 TEST(Picking, RayThroughAParallelCamera)
 {
-    // The ray starts at the camera and passes through the point on the near plane.
+    // Parallel rays: each starts on the near plane under its point and runs along the view axis.
     auto picker = Group::create();
     auto camera = makeOrthoCamera();
     picker->addChild(camera);
@@ -411,12 +411,15 @@ TEST(Picking, RayThroughAParallelCamera)
 
     RayIntersection r;
     ASSERT_TRUE(picker->pickThroughCamera(-1, 0.5f, 0.5f, camera, &r));
-    expectNear(rayOf(r).origin, {0, 0, 10});
-    expectNear(rayOf(r).direction, {0, 0, -0.1f});
-    EXPECT_NEAR(r.getDistance(), 100.0f, 1e-2f);
+    expectNear(rayOf(r).origin, {0, 0, 9.9f});
+    expectNear(rayOf(r).direction, {0, 0, -1});
+    EXPECT_NEAR(r.getDistance(), 9.9f, 1e-3f);
 
-    picker->pickThroughCamera(-1, 0.75f, 0.5f, camera, &r);
-    expectNear(rayOf(r).direction, {0.5f, 0, -0.1f});
+    // Off centre the ray is still parallel: it meets the square under the point.
+    ASSERT_TRUE(picker->pickThroughCamera(-1, 0.75f, 0.25f, camera, &r));
+    expectNear(rayOf(r).origin, {0.5f, 0.5f, 9.9f});
+    expectNear(rayOf(r).direction, {0, 0, -1});
+    EXPECT_NEAR(r.getDistance(), 9.9f, 1e-3f);
 }
 
 TEST(Picking, CameraOfAnotherTreeCastsFromThePickersOrigin)

@@ -2,10 +2,10 @@
 #include "LoadFixture.h"
 #include "ObjectEncoders.h"
 #include "OutputCapture.h"
+#include "RenderCacheTest.h"
 #include "ExactThrow.h"
 #include "ombrix_m3g/JavaPeer.h"
 #include "ombrix_m3g/PolygonMode.h"
-#include "ombrix_m3g/RenderCaches.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -84,10 +84,7 @@ const std::vector<std::pair<const char*, Setter>>& everySetter()
     return setters;
 }
 
-class PolygonModeCache : public ::testing::Test {
-protected:
-    void TearDown() override { ombrix_m3g::s_currentPolygonMode.reset(); }
-};
+using PolygonModeCache = ombrix_test::RenderCacheTest;
 
 } // namespace
 

@@ -26,6 +26,8 @@
 using namespace ombrix_m3g;
 using ombrix_test::pixelIs;
 
+using ombrix_test::window;
+
 namespace {
 
 const int WIDTH = ombrix_test::GlContext::WIDTH;
@@ -37,11 +39,6 @@ std::string referencePath()
     return std::string(OMBRIX_TEST_DATA_DIR) + "/reference_scene.rgba";
 }
 
-// Window coordinates of a world position: the camera sees -32..32 on the 64 x 64 target.
-int window(int world)
-{
-    return world + 32;
-}
 
 struct Scene {
     boost::shared_ptr<World> world = World::create();
@@ -203,13 +200,14 @@ TEST_F(ReferenceScene, KnownPixelsHaveTheirComputedColours)
 
 TEST_F(ReferenceScene, ASecondFrameIsTheSameAsTheFirst)
 {
+    // Every byte, alpha included: whatever the first frame leaves in OpenGL ES state (the
+    // current colour, caches, matrices) must not show in the second.
     const std::vector<uint8_t> once = render(1);
     ombrix_test::resetRenderGlState();
     const std::vector<uint8_t> twice = render(2);
-    // Colour only: the background image is RGB, so the alpha it writes is that of the current
-    // colour, which the previous frame's last mesh leaves behind.
+    ASSERT_EQ(once.size(), twice.size());
     int differing = 0;
     for (size_t i = 0; i < once.size(); ++i)
-        differing += i % 4 != 3 && once[i] != twice[i];
+        differing += once[i] != twice[i];
     EXPECT_EQ(differing, 0);
 }

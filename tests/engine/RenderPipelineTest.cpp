@@ -9,6 +9,8 @@
 #include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/Image2D.h"
 #include "ombrix_m3g/Light.h"
+#include "ombrix_m3g/Material.h"
+#include "ombrix_m3g/RayIntersection.h"
 #include "ombrix_m3g/RenderLayer.h"
 #include "ombrix_m3g/SceneRenderer.h"
 #include "ombrix_m3g/Sprite3D.h"
@@ -27,6 +29,9 @@ using ombrix_test::BoundTarget;
 using ombrix_test::pixelIs;
 namespace glCalls = ombrix_test::glCalls;
 
+using ombrix_test::glCalls::draws;
+using ombrix_test::window;
+
 namespace {
 
 const uint32_t RED = 0xFFFF0000;
@@ -34,16 +39,7 @@ const uint32_t GREEN = 0xFF00FF00;
 const uint32_t BLUE = 0xFF0000FF;
 const int NO_COMPOSITING = 0; // an appearance without CompositingMode
 
-// The camera sees world x and y from -32 to 32 on the 64 x 64 target: window = world + 32.
-int window(int world)
-{
-    return world + 32;
-}
 
-int draws()
-{
-    return glCalls::count("glDrawArrays") + glCalls::count("glDrawElements");
-}
 
 GLint stackDepth(GLenum query)
 {
@@ -786,4 +782,131 @@ TEST_F(RenderPipeline, RenderingAWorldAsANodeTakesItsActiveCameraAndClears)
     EXPECT_EQ(target.g3d().getCamera(nullptr), scene.camera);
     EXPECT_TRUE(pixelIs(32 - 8, 32, 0xFF0000));
     EXPECT_TRUE(pixelIs(1, 1, 0x000000));
+}
+
+// A render of one subtree refreshes that subtree only; the rest of the tree stays marked.
+TEST_F(RenderPipeline, RenderingASubtreeLeavesTheOtherSubtreesToBeRefreshed)
+{
+    auto world = World::create();
+    auto g = Group::create();
+    auto h = Group::create();
+    auto k = Group::create();
+    auto s = Group::create();
+    auto m2 = ombrix_test::makeRectangle(-2, -2, 2, 2, 0, RED, Appearance::create());
+    world->addChild(g);
+    g->addChild(h);
+    h->addChild(k);
+    world->addChild(s);
+    s->addChild(m2);
+    Transform out;
+    m2->getTransformTo(world, out); // every cache up to date
+
+    k->setTranslation(1, 0, 0);
+    m2->setTranslation(20, 0, 0);
+    BoundTarget target;
+    Transform cameraPlace;
+    cameraPlace.postTranslate(0, 0, 10);
+    target.g3d().setCamera(ombrix_test::makeOrthoCamera(32), &cameraPlace);
+    target.g3d().render(boost::shared_ptr<Node>(g), nullptr);
+
+    ASSERT_TRUE(m2->getTransformTo(world, out));
+    float origin[4] = {0, 0, 0, 1};
+    out.transform(4, origin);
+    EXPECT_FLOAT_EQ(origin[0], 20.0f);
+    RayIntersection hit;
+    EXPECT_TRUE(world->pick(-1, 20, 0, 10, 0, 0, -1, &hit));
+    EXPECT_EQ(hit.getIntersected(), m2);
+    EXPECT_FALSE(world->pick(-1, 0, 0, 10, 0, 0, -1, &hit));
+}
+
+namespace {
+
+// A lit rectangle facing +z whose material reflects ambient light only.
+boost::shared_ptr<Mesh> ambientOnlyRectangle()
+{
+    auto vertices = ombrix_test::makeRectangleVertices(-16, -16, 16, 16, 0);
+    ombrix_test::addRectangleNormals(*vertices);
+    auto material = Material::create();
+    material->setColor(Material::AMBIENT, int(0xFFFFFFFF));
+    material->setColor(Material::DIFFUSE, int(0xFF000000));
+    auto appearance = Appearance::create();
+    appearance->setMaterial(material);
+    return Mesh::create(vertices, ombrix_test::makeQuadStrip(), appearance);
+}
+
+}
+
+TEST_F(RenderPipeline, AmbientLightComesFromAmbientLightsAlone)
+{
+    Scene scene;
+    scene.world->addChild(ambientOnlyRectangle());
+    BoundTarget target;
+    target.g3d().render(scene.world);
+    EXPECT_TRUE(pixelIs(32, 32, 0x000000));
+
+    auto light = Light::create();
+    light->setMode(Light::AMBIENT);
+    light->setColor(0x404040);
+    scene.world->addChild(light);
+    target.g3d().render(scene.world);
+    EXPECT_TRUE(pixelIs(32, 32, 0x404040, 1));
+}
+
+// OpenGL ES keeps a light's position as the model-view matrix made it when it was sent.
+TEST_F(RenderPipeline, ALightAddedOnceMovesWithTheView)
+{
+    auto light = Light::create();
+    light->setMode(Light::OMNI);
+    Transform lightPlace;
+    lightPlace.postTranslate(0, 0, 5);
+    auto vertices = ombrix_test::makeRectangleVertices(-4, -4, 4, 4, 0);
+    ombrix_test::addRectangleNormals(*vertices);
+    auto appearance = Appearance::create();
+    appearance->setMaterial(Material::create());
+    auto strips = ombrix_test::makeQuadStrip();
+    auto camera = ombrix_test::makeOrthoCamera(32);
+
+    BoundTarget target;
+    target.g3d().addLight(light, &lightPlace);
+    for (float cameraX : {0.0f, 10.0f, -3.0f}) {
+        SCOPED_TRACE(cameraX);
+        Transform cameraPlace;
+        cameraPlace.postTranslate(cameraX, 0, 10);
+        target.g3d().setCamera(camera, &cameraPlace);
+        target.g3d().render(vertices, strips, appearance, nullptr);
+        const auto eye = ombrix_test::lightParameter(GLenum(light->getGLLight()), GL_POSITION);
+        EXPECT_FLOAT_EQ(eye[0], -cameraX);
+        EXPECT_FLOAT_EQ(eye[2], -5.0f);
+    }
+}
+
+TEST_F(RenderPipeline, WithoutADepthBufferNothingIsDepthTestedOrWritten)
+{
+    Scene scene;
+    // The far rectangle is drawn last: without a depth test it covers the near one.
+    auto nearer = ombrix_test::makeRectangle(-8, -8, 8, 8, 5, RED, appearanceIn(0, NO_COMPOSITING));
+    auto farther = ombrix_test::makeRectangle(-8, -8, 8, 8, -5, GREEN, appearanceIn(1, NO_COMPOSITING));
+    scene.world->addChild(nearer);
+    scene.world->addChild(farther);
+    EGLSurface surface = ombrix_test::glContext().surface;
+    Graphics3D* g = Graphics3D::getInstance();
+
+    fillTarget();
+    glClearDepthf(0.0f); // a depth no fragment passes, left behind the engine's back
+    glClear(GL_DEPTH_BUFFER_BIT);
+    g->bindTarget(&surface, false, 0);
+    g->render(scene.world);
+    EXPECT_TRUE(pixelIs(32, 32, 0x00FF00));
+    EXPECT_EQ(ombrix_test::readPixel(window(-16), window(0)), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLboolean depthWrites = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    EXPECT_EQ(depthWrites, GL_FALSE);
+    g->releaseTarget();
+
+    // With a depth buffer the near rectangle wins.
+    g->bindTarget(&surface, true, 0);
+    g->render(scene.world);
+    EXPECT_TRUE(pixelIs(32, 32, 0xFF0000));
+    g->releaseTarget();
 }

@@ -541,6 +541,23 @@ TEST(TransformTest, InvertGivesInverseOnBothSides)
     }
 }
 
+// Rows 0 and 2 tie for the first pivot (each scaled by its largest element); the later row
+// is taken, which decides the rounding of the result down to the last bit.
+TEST(TransformTest, InvertTakesTheLaterRowOnAPivotTie)
+{
+    Transform t = fromRows({-1, 3, 2, 3, -3, -3, -1, 3, -2, 6, 5, 6, -2, -1, -1, 1});
+    t.invert();
+    const Rows expected = {
+        0x1.555554p+0f,  0x1.555554p-2f,  -0x1.555554p-1f, -0x1.fffffep-1f,
+        0x1.71c71ep-1f,  -0x1.1c71c6p-2f, -0x1.1c71c4p-2f, 0x1.555552p-2f,
+        -0x1p+1f,        0x0p+0f,         0x1.fffffep-1f,  0x0p+0f,
+        0x1.638e38p+0f,  0x1.8e38e2p-2f,  -0x1.38e38cp-1f, -0x1.555554p-1f,
+    };
+    const Rows actual = rowsOf(t);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(actual[i], expected[i]) << "element (" << i / 4 << ", " << i % 4 << ")";
+}
+
 TEST(TransformTest, InvertKnownValuesAndRoundTrip)
 {
     const Rows scaleAndShift = {

@@ -25,20 +25,15 @@ using ombrix_test::BoundTarget;
 using ombrix_test::pixelIs;
 namespace glCalls = ombrix_test::glCalls;
 
+using ombrix_test::glCalls::draws;
+using ombrix_test::window;
+
 namespace {
 
 const char* const NO_POSITIONS = "renderVertexBuffers called with invalid vertex data";
 const char* const OVER_READ = "Graphics3D.render -- triangle strip index beyond the vertex arrays";
 
-int window(int world)
-{
-    return world + 32;
-}
 
-int draws()
-{
-    return glCalls::count("glDrawArrays") + glCalls::count("glDrawElements");
-}
 
 GLint integer(GLenum query)
 {
@@ -657,34 +652,50 @@ TEST_F(VertexSubmission, FourComponentColoursAreDrawnFromAnAlphaScaledCopyThatFo
     vertices->setColors(colourArray);
     Scene scene(vertices, ombrix_test::makeQuadStrip(), blendingAppearance());
     BoundTarget target;
+    // Drawn over the black clear with SRC_ALPHA, ONE_MINUS_SRC_ALPHA: colour x alpha x factor.
     struct Step {
         const char* what;
         float factor;
-        int newAlpha; // -1: colours unchanged
-        int grey;
+        std::function<void()> change;
+        uint32_t expected;
+    };
+    auto allVertices = [](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        std::vector<int8_t> values;
+        for (int i = 0; i < 4; ++i)
+            for (uint8_t c : {r, g, b, a})
+                values.push_back(int8_t(c));
+        return values;
     };
     const Step steps[] = {
-        {"factor 0.5", 0.5f, -1, 100},
-        {"factor 1", 1.0f, -1, 200},
-        {"factor 0.5 again", 0.5f, -1, 100},
-        {"colours' alpha set to 100", 0.5f, 100, 50},
-        {"factor 0.999", 0.999f, -1, 100},
+        {"factor 0.5", 0.5f, nullptr, 0x646464},
+        {"factor 1", 1.0f, nullptr, 0xC8C8C8},
+        {"factor 0.5 again", 0.5f, nullptr, 0x646464},
+        {"alpha set to 100", 0.5f,
+         [&] { colourArray->set(0, 4, allVertices(255, 255, 255, 100).data()); }, 0x323232},
+        {"colour set to red", 0.5f,
+         [&] { colourArray->set(0, 4, allVertices(255, 0, 0, 200).data()); }, 0x640000},
+        {"a new array of the same size", 0.5f,
+         [&] { vertices->setColors(colours(4, 0, 255, 0, 200)); }, 0x006400},
+        {"the first array again, its colour changed meanwhile", 0.5f,
+         [&] {
+             colourArray->set(0, 4, allVertices(0, 0, 255, 200).data());
+             vertices->setColors(colourArray);
+         },
+         0x000064},
+        {"factor 0.999", 0.999f, nullptr, 0x0000C8},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        if (s.newAlpha >= 0) {
-            const std::vector<int8_t> replaced = {-1, -1, -1, int8_t(s.newAlpha), -1, -1, -1, int8_t(s.newAlpha),
-                                                  -1, -1, -1, int8_t(s.newAlpha), -1, -1, -1, int8_t(s.newAlpha)};
-            colourArray->set(0, 4, replaced.data());
-        }
+        if (s.change)
+            s.change();
         scene.mesh->setAlphaFactor(s.factor);
         target.g3d().render(scene.world);
-        EXPECT_TRUE(pixelIs(32, 32, uint32_t(s.grey) * 0x010101, 1));
+        EXPECT_TRUE(pixelIs(32, 32, s.expected, 1));
     }
     // The buffer's own colours are never scaled.
-    int8_t alpha[16];
-    colourArray->get(0, 4, alpha);
-    EXPECT_EQ(uint8_t(alpha[3]), 100);
+    int8_t values[16];
+    colourArray->get(0, 4, values);
+    EXPECT_EQ(uint8_t(values[3]), 200);
 }
 
 TEST_F(VertexSubmission, ThreeComponentColoursAreOpaqueWhateverTheAlphaFactor)

@@ -40,6 +40,11 @@ int count(const std::string& name)
     return it == counts().end() ? 0 : it->second;
 }
 
+int draws()
+{
+    return count("glDrawArrays") + count("glDrawElements");
+}
+
 int total()
 {
     int sum = 0;

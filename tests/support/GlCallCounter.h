@@ -11,6 +11,8 @@ namespace glCalls {
 void reset();
 int count(const std::string& name);
 int total();
+// Draw calls of either kind.
+int draws();
 }
 
 }

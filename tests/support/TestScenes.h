@@ -24,6 +24,13 @@ boost::shared_ptr<ombrix_m3g::Mesh> makeRectangle(int x0, int y0, int x1, int y1
 // A parallel camera that sees the square -1..1 x -1..1, looking down -z from z = 10.
 boost::shared_ptr<ombrix_m3g::Camera> makeOrthoCamera(float halfSize = 1.0f);
 
+// The window coordinate of a world x or y under makeOrthoCamera(32), which shows -32..32 on the
+// 64 x 64 test target.
+inline int window(int world)
+{
+    return world + 32;
+}
+
 // Binds the test context's pbuffer to the Graphics3D instance for the length of a scope.
 class BoundTarget {
 public:

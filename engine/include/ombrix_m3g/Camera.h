@@ -19,7 +19,6 @@ public:
     ~Camera() override;
     boost::shared_ptr<Object3D> duplicateImpl(boost::shared_ptr<Object3D> target) override;
     void resetToDefaults() override;
-    void setRoot(const boost::shared_ptr<Node>& root) override;
 
     void setParallel(float height, float aspectRatio, float near, float far);
     void setPerspective(float fovy, float aspectRatio, float near, float far);
@@ -37,6 +36,7 @@ protected:
     friend class Loader;
     Camera();
     void init();
+    void rootChanging(const boost::shared_ptr<Node>& newRoot) override;
 
 private:
     Transform m_viewTransform;

@@ -87,6 +87,8 @@ private:
     Graphics3D& operator=(const Graphics3D&) = delete;
     void checkBindable(int hints) const;
     void querySurfaceSize(EGLint& width, EGLint& height) const;
+    void preparePbuffer(EGLDisplay display, EGLContext context, int width, int height);
+    void readBackImage(Image2D& image) const;
 
     static Graphics3D* s_instance;
 
@@ -100,6 +102,13 @@ private:
     EGLSurface m_eglSurface = EGL_NO_SURFACE;
     Image2D* m_targetImage = nullptr;
     EGLSurface m_eglPbuffer = EGL_NO_SURFACE;
+    EGLDisplay m_pbufferDisplay = EGL_NO_DISPLAY;
+    int m_pbufferWidth = 0;
+    int m_pbufferHeight = 0;
+    // What was current on the calling thread before an image was bound.
+    EGLSurface m_callerDraw = EGL_NO_SURFACE;
+    EGLSurface m_callerRead = EGL_NO_SURFACE;
+    EGLContext m_callerContext = EGL_NO_CONTEXT;
     EGLDisplay m_eglDisplay = EGL_NO_DISPLAY;
     float m_depthNear = 0.0f;
     float m_depthFar = 1.0f;

@@ -22,7 +22,6 @@ public:
     ~Light() override;
     boost::shared_ptr<Object3D> duplicateImpl(boost::shared_ptr<Object3D> target) override;
     void setRenderingEnable(bool enable) override;
-    void setRoot(const boost::shared_ptr<Node>& root) override;
 
     void setMode(int mode);
     int getMode() const { return m_mode; }
@@ -43,6 +42,8 @@ public:
     void bind(int glLight, const Transform& transform);
     void unbind();
     void apply();
+    // The model-view matrix changed since the position was sent: send it again at apply.
+    void invalidateSentPosition() { m_positionChanged = true; }
     void disable();
     int getGLLight() const { return m_glLight; }
 
@@ -52,6 +53,7 @@ protected:
     friend class Loader;
     Light();
     void init();
+    void rootChanging(const boost::shared_ptr<Node>& newRoot) override;
 
 private:
     enum DirtyBit {

@@ -23,6 +23,7 @@ public:
 
 private:
     std::vector<boost::shared_ptr<Light>> m_lights;
+    unsigned m_lightSpace = 0; // s_lightSpaceGeneration when the lights were last applied
 };
 
 }

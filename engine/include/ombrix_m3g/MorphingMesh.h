@@ -31,6 +31,9 @@ public:
     boost::shared_ptr<Object3D> duplicateImpl(boost::shared_ptr<Object3D> target) override;
     // The morphed buffer, blended anew when the weights were set since the last blend.
     boost::shared_ptr<VertexBuffer> prepareVertexBuffer() override;
+    // Picks the morphed geometry, the one that is drawn.
+    void pickSubmeshes(const float* origin, const float* direction, const Transform& meshToPicker,
+                       RayIntersection* result) override;
 
     const boost::shared_ptr<VertexBuffer>& getMorphTarget(int index) const;
     int getMorphTargetCount() const { return int(m_targets.size()); }

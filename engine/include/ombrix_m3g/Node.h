@@ -100,10 +100,17 @@ public:
 protected:
     Node();
     void init();
+    // Called on each node of a subtree that moves to another root, before the link changes.
+    virtual void rootChanging(const boost::shared_ptr<Node>& newRoot);
 
 private:
     boost::shared_ptr<Node> self();
     void resetNodeSettings();
+    template <typename Visit>
+    void forEachInSubtree(Visit visit);
+    // duplicateImpl without the children: the Transformable and Node fields.
+    Node* duplicateNodePart(const boost::shared_ptr<Object3D>& target);
+    void duplicateChildren(Node& copy);
     // Appends the meshes of node's subtree that can be picked in this scope.
     static void collectPickables(const boost::shared_ptr<Node>& node, int scope,
                                  std::vector<boost::shared_ptr<Mesh>>& pickList);

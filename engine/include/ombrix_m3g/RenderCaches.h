@@ -24,6 +24,9 @@ extern bool s_fogDisabled;
 extern bool s_lightingDisabled;
 extern bool s_defaultPolygonModeSet;
 extern bool s_defaultCompositingSet;
+// Counts changes of the model-view matrix that light positions are sent under: OpenGL ES
+// keeps a light's position as transformed at the time it was sent.
+extern unsigned s_lightSpaceGeneration;
 
 }
 

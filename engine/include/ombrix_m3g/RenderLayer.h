@@ -3,6 +3,8 @@
 
 #include <boost/weak_ptr.hpp>
 
+#include <unordered_set>
+
 namespace ombrix_m3g {
 
 class Appearance;
@@ -13,6 +15,10 @@ struct RenderLayer {
     boost::weak_ptr<Appearance> m_first;
     boost::weak_ptr<Appearance> m_last;
     boost::weak_ptr<Appearance> m_cursor;
+    // The chain's members, so that a duplicate is found without walking the chain. Addresses
+    // are compared only between a pass's collection and its drawing, while the scene holds the
+    // appearances; the layer is emptied before and after.
+    std::unordered_set<const Appearance*> m_members;
 
     void add(const boost::shared_ptr<Appearance>& appearance);
     // The next appearance to draw; empty when the layer is exhausted.

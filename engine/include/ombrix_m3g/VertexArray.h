@@ -47,6 +47,8 @@ public:
     size_t componentTotal() const { return size_t(m_vertexCount) * size_t(m_componentCount); }
 
     bool isChanged() const { return m_changed; }
+    // Rises with every change of the values, so that copies can tell they are out of date.
+    unsigned getVersion() const { return m_version; }
 
     // The RGBA copy of a 3-component colour array, kept up to date by set; null until made.
     void expandToRGBA();
@@ -72,6 +74,7 @@ private:
     void refreshRGBA();
 
     bool m_changed = true;
+    unsigned m_version = 0;
     int m_vertexCount = 0;
     int m_componentCount = 0;
     int m_componentSize = 0;

@@ -59,6 +59,8 @@ public:
     // The renderer's alpha-scaled copy of a 4-component colour array.
     boost::shared_ptr<VertexArray>& alphaColors() { return m_alphaColors; }
     float& alphaColorsFactor() { return m_alphaFactor; }
+    // The colour array's version that the copy was made from.
+    unsigned& alphaColorsVersion() { return m_alphaColorsVersion; }
 
     void dump() const;
 
@@ -89,7 +91,8 @@ private:
     boost::shared_ptr<VertexArray> m_alphaColors;
     boost::shared_ptr<VertexArray> m_normals;
     boost::shared_ptr<VertexArray> m_positions;
-    float m_alphaFactor = -1.0f;
+    float m_alphaFactor = -1.0f; // -1: no valid copy, e.g. after setColors
+    unsigned m_alphaColorsVersion = 0;
 };
 
 }

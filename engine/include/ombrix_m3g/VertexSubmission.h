@@ -18,6 +18,8 @@ class Transformable;
 class VertexBuffer;
 
 void loadCameraMatrices(Graphics3D& g3d, const Camera& camera, const Transform& view);
+// Records the model-view matrix that lights will be applied under (s_lightSpaceGeneration).
+void noteLightSpace(const Transform& modelview);
 void pushMatrix(GLenum mode, const Transform& transform);
 void popMatrix(GLenum mode);
 void multTextureMatrix(GLenum mode, Transformable& texture, bool load);
