@@ -111,6 +111,12 @@ void FakeAccelerometer::queue(Step step)
     (void)written;
 }
 
+void FakeAccelerometer::hangUpOnSetupLine(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_hangUpLine = line;
+}
+
 std::vector<std::string> FakeAccelerometer::setupLines() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -174,6 +180,11 @@ void FakeAccelerometer::receive(const uint8_t* bytes, size_t n)
                 if (m_partialLine == "atmf\r")
                     m_state = State::AwaitingStart;
                 m_partialLine.clear();
+                if (m_setupLines.back() == m_hangUpLine) {
+                    ::close(m_master);
+                    m_master = -1;
+                    return;
+                }
                 writeAll(m_master, "OK\r\n");
             }
             break;

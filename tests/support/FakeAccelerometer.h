@@ -38,6 +38,8 @@ public:
     void pause(std::chrono::milliseconds duration);
     // Closes the terminal once everything queued before is written.
     void hangUp();
+    // Closes the terminal as soon as this set-up line (with its "\r") arrives, unanswered.
+    void hangUpOnSetupLine(const std::string& line);
 
     // Every line received while setting up, in order, with its "\r".
     std::vector<std::string> setupLines() const;
@@ -68,6 +70,7 @@ private:
     std::deque<Step> m_steps;
     std::vector<std::string> m_setupLines;
     std::string m_partialLine;
+    std::string m_hangUpLine;
     enum class State { SettingUp, AwaitingStart, Streaming } m_state = State::SettingUp;
     int m_streamStarts = 0;
     bool m_pausing = false;

@@ -73,56 +73,64 @@ void AccelerometerLink::run(MainWindowLink& window)
     // before the device is opened again.
     if (predecessor.joinable())
         predecessor.join();
-    connect(window);
-    int endResult = 0;
-    const bool lost = m_port.isOpen() && !m_stopping && readStream(window, &endResult);
+    std::string ending = connect(window);
+    bool lost = false;
+    if (ending.empty() && m_port.isOpen() && !m_stopping)
+        ending = readStream(window, &lost);
     // A silent sensor leaves the device open: free it before a new connection is asked for.
     if (m_port.isOpen())
         m_port.close();
+    // Ended before the last window calls, so that they can start a new link at once.
     markEnded();
-    if (!lost || m_stopping)
+    if (m_stopping)
         return;
-    window.sendCommand(kConnectSensorCommand);
-    report(window, endResult < 0 ? std::to_string(endResult) + ": Failed to read Accelermeter. Please reset it!"
-                                 : "Stop reading accelermeter.");
+    if (lost)
+        window.sendCommand(kConnectSensorCommand);
+    if (!ending.empty())
+        report(window, ending);
 }
 
-void AccelerometerLink::connect(MainWindowLink& window)
+std::string AccelerometerLink::connect(MainWindowLink& window)
 {
     report(window, "Connecting to Accelermeter...");
-    if (m_port.open(m_devicePath, kBaudRate) != 0) {
-        report(window, "Failed to connect");
-        return;
-    }
+    if (m_port.open(m_devicePath, kBaudRate) != 0)
+        return "Failed to connect";
     report(window, "Connected to Accelermeter.");
     if (!pause(kSettleAfterOpenMs))
-        return;
+        return "";
     for (const char* line : kSetupLines) {
         m_port.writeString(line);
         if (!pause(kSettleAfterSetupLineMs))
-            return;
+            return "";
     }
     m_port.purge();
     const int written = m_port.writeString(kFastModeLine);
     if (!pause(kSettleAfterFastModeMs))
-        return;
-    report(window, written < 1 ? "Failed to put ACC in fast mode" : "Accelermeter in fast mode now.");
+        return "";
+    const char* const mode = written < 1 ? "Failed to put ACC in fast mode" : "Accelermeter in fast mode now.";
+    // A failed write closed the port, which ends the link; a write that timed out did not.
+    if (!m_port.isOpen())
+        return mode;
+    report(window, mode);
+    return "";
 }
 
-bool AccelerometerLink::readStream(MainWindowLink& window, int* endResult)
+std::string AccelerometerLink::readStream(MainWindowLink& window, bool* lost)
 {
     report(window, "Reading accelermeter...");
     m_port.purge();
-    if (m_port.writeByte(kStreamStartCommand) <= 0) {
-        report(window, "Failed to start reading ACC");
-        return false;
-    }
+    if (m_port.writeByte(kStreamStartCommand) <= 0)
+        return "Failed to start reading ACC";
     AccelFrame frame{};
     while (!m_stopping) {
         const int result = readFrame(m_port, frame);
-        if (result <= 0) {
-            *endResult = result;
-            return true;
+        if (result < 0) {
+            *lost = true;
+            return std::to_string(result) + ": Failed to read Accelermeter. Please reset it!";
+        }
+        if (result == 0) {
+            *lost = true;
+            return "Stop reading accelermeter.";
         }
         const AccelSample sample = toAcceleration(decodeFrame(frame));
         const unsigned long key = m_tilt.addSample(sample, m_tiltEnabled);
@@ -130,7 +138,7 @@ bool AccelerometerLink::readStream(MainWindowLink& window, int* endResult)
             window.sendKeyDown(key);
         m_capture.store(sample);
     }
-    return false;
+    return "";
 }
 
 bool AccelerometerLink::pause(int milliseconds)

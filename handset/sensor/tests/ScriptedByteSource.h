@@ -26,6 +26,10 @@ public:
         if (m_chunks.empty())
             return m_endResult;
         std::vector<uint8_t>& chunk = m_chunks.front();
+        if (chunk.empty()) {
+            m_chunks.pop_front();
+            return 0;
+        }
         const int count = std::min(n, static_cast<int>(chunk.size()));
         std::memcpy(buffer, chunk.data(), static_cast<size_t>(count));
         chunk.erase(chunk.begin(), chunk.begin() + count);

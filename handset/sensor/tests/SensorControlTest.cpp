@@ -180,6 +180,34 @@ TEST_F(SensorEndToEnd, ShutdownWhileSettingUp)
     EXPECT_EQ(sensor.streamStarts(), 0);
 }
 
+struct SetupFailureCase {
+    std::string hangUpLine;
+    Strings statuses;
+};
+
+class SensorSetupFailure : public SensorEndToEnd, public ::testing::WithParamInterface<SetupFailureCase> {};
+
+TEST_P(SensorSetupFailure, EndsTheLinkWithoutAskingForAnother)
+{
+    sensor.hangUpOnSetupLine(GetParam().hangUpLine);
+    control.connectSensor(window);
+    ASSERT_TRUE(window.waitForStatus(GetParam().statuses.back()));
+    // That link has ended: "Connect Sensor" may start another at once.
+    control.connectSensor(window);
+    ASSERT_TRUE(window.waitForStatus("Failed to connect"));
+    control.shutdown();
+    EXPECT_EQ(window.statuses(), concat(GetParam().statuses, {"Connecting to Accelermeter...", "Failed to connect"}));
+    EXPECT_TRUE(window.commands().empty());
+    EXPECT_EQ(sensor.streamStarts(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SensorSetupFailure, ::testing::Values(
+    // The terminal goes while setting up: writing the fast-mode line fails.
+    SetupFailureCase{"atsi,8\r", {"Connecting to Accelermeter...", "Connected to Accelermeter.", "Failed to put ACC in fast mode"}},
+    // It goes after the fast-mode line: writing the start byte fails.
+    SetupFailureCase{"atmf\r", {"Connecting to Accelermeter...", "Connected to Accelermeter.",
+                                "Accelermeter in fast mode now.", "Reading accelermeter...", "Failed to start reading ACC"}}));
+
 TEST(SensorControl, DeviceThatCannotBeOpened)
 {
     TempDirectory data;

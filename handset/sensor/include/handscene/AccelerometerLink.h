@@ -37,10 +37,11 @@ public:
 
 private:
     void run(MainWindowLink& window);
-    void connect(MainWindowLink& window);
-    // True when the stream ended because the device failed or went silent; `endResult` is
-    // then the read result that ended it.
-    bool readStream(MainWindowLink& window, int* endResult);
+    // Both return the status that ends the link, or "" when it goes on (or is stopping).
+    // Leaves the port open and the sensor in fast mode, ready to stream.
+    std::string connect(MainWindowLink& window);
+    // `lost` is set when the device failed or went silent.
+    std::string readStream(MainWindowLink& window, bool* lost);
     // Waits, unless stopping; false when stopping.
     bool pause(int milliseconds);
     void report(MainWindowLink& window, const std::string& text);
