@@ -36,7 +36,8 @@ public:
     void send(const std::vector<uint8_t>& bytes);
     // Nothing more is sent for this long once the bytes queued before are written.
     void pause(std::chrono::milliseconds duration);
-    // Closes the terminal once everything queued before is written.
+    // Closes the terminal once everything queued before is written. The terminal drops what
+    // the reader has not read yet.
     void hangUp();
     // Closes the terminal as soon as this set-up line (with its "\r") arrives, unanswered.
     void hangUpOnSetupLine(const std::string& line);

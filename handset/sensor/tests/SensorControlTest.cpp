@@ -136,8 +136,22 @@ TEST_F(SensorEndToEnd, RecordedGesturesArePlayedBackAndRecognised)
     }
     for (int shape : {2, 0, 3, 1})
         EXPECT_EQ(capture(shape, false).number, shape);
-    EXPECT_EQ(data.read("gsx-0.txt").empty(), false);
+    EXPECT_FALSE(data.read("gsx-3.txt").empty());
     EXPECT_EQ(window.keys(), Keys(keys, kKeyPrevUser));
+}
+
+TEST_F(SensorEndToEnd, DisabledTiltSendsNoKeysWhileGesturesStillCapture)
+{
+    control.setTiltEnabled(false);
+    connect();
+    control.beginGestureCapture();
+    sensor.send(gestureBatch(0));
+    // No key tells when the batch has been read, so the sensor falls silent (a hang-up would
+    // drop what is still queued in the terminal) and the link stops once it has read all.
+    ASSERT_TRUE(window.waitForStatus("Stop reading accelermeter."));
+    EXPECT_TRUE(window.keys().empty());
+    EXPECT_EQ(control.endGestureCapture(true).number, 0);
+    EXPECT_FALSE(data.read("gsx-0.txt").empty());
 }
 
 TEST_F(SensorEndToEnd, SilentSensorFreesThePortBeforeANewConnection)
