@@ -140,7 +140,7 @@ TEST_F(PtyPair, PurgeDropsWhatWasReceived)
     ASSERT_EQ(port.open(path, 57600), 0);
     farSends("old");
     int pending = 0;
-    for (int i = 0; i < 100 && pending < 3; ++i) {
+    for (int i = 0; i < 400 && pending < 3; ++i) { // the terminal hands bytes on asynchronously
         ioctl(slave, FIONREAD, &pending);
         std::this_thread::sleep_for(5ms);
     }
