@@ -1,0 +1,36 @@
+#include "handscene/GestureCapture.h"
+
+namespace handscene {
+
+void GestureCapture::begin()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_samples.assign(kCapacity, GestureSample{});
+    m_count = 0;
+    m_capturing = true;
+}
+
+void GestureCapture::store(const AccelSample& sample)
+{
+    if (!isPlausible(sample))
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_capturing)
+        return;
+    m_samples[m_count] = {static_cast<int>(sample.x * 10), static_cast<int>(sample.y * 10), static_cast<int>(sample.z * 10)};
+    m_count = (m_count + 1) % kCapacity;
+}
+
+GestureSamples GestureCapture::end()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    GestureSamples taken;
+    if (m_capturing)
+        taken.assign(m_samples.begin(), m_samples.begin() + m_count);
+    m_capturing = false;
+    m_samples = GestureSamples();
+    m_count = 0;
+    return taken;
+}
+
+}

@@ -1,0 +1,90 @@
+#include "TempDirectory.h"
+
+#include "handscene/GestureTemplateFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace handscene;
+using handscene_test::TempDirectory;
+
+namespace {
+
+std::string lines(int count, const std::string& line)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += line;
+    return text;
+}
+
+TEST(GestureTemplateFile, NamedAfterItsNumberInTheDataDirectory)
+{
+    EXPECT_EQ(gestureTemplatePath("/data/handscene", 3), "/data/handscene/gsx-3.txt");
+}
+
+TEST(GestureTemplateFile, SavesOneLinePerSampleEachValueFollowedByASpace)
+{
+    TempDirectory dir;
+    const GestureSamples samples = {{1, -2, 3}, {-49, 0, 49}};
+    ASSERT_TRUE(saveGestureTemplate(dir.path() + "/gsx-0.txt", samples));
+    EXPECT_EQ(dir.read("gsx-0.txt"), "1 -2 3 \n-49 0 49 \n");
+    EXPECT_EQ(loadGestureTemplate(dir.path() + "/gsx-0.txt"), samples);
+    // Saving again truncates.
+    ASSERT_TRUE(saveGestureTemplate(dir.path() + "/gsx-0.txt", {{7, 8, 9}}));
+    EXPECT_EQ(dir.read("gsx-0.txt"), "7 8 9 \n");
+}
+
+TEST(GestureTemplateFile, SaveIntoAMissingDirectoryFails)
+{
+    TempDirectory dir;
+    EXPECT_FALSE(saveGestureTemplate(dir.path() + "/missing/gsx-0.txt", {{1, 2, 3}}));
+}
+
+TEST(GestureTemplateFile, MissingFileHasNoSamples)
+{
+    TempDirectory dir;
+    EXPECT_TRUE(loadGestureTemplate(dir.path() + "/gsx-0.txt").empty());
+    EXPECT_TRUE(loadGestureTemplate(dir.path()).empty()) << "a directory is no template";
+}
+
+struct ParseCase {
+    std::string name;
+    std::string content;
+    size_t samples;
+};
+
+class TemplateParsing : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(TemplateParsing, StopsAtTheFirstLineThatIsNotThreeIntegers)
+{
+    TempDirectory dir;
+    const ParseCase& c = GetParam();
+    const GestureSamples samples = loadGestureTemplate(dir.write("gsx-0.txt", c.content));
+    ASSERT_EQ(samples.size(), c.samples);
+    if (!samples.empty()) {
+        EXPECT_EQ(samples.front(), (GestureSample{1, -2, 3}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TemplateParsing, ::testing::Values(
+    ParseCase{"TenLinesWithLineEnd", lines(10, "1 -2 3 \n"), 10},
+    // A last line without its line end still holds a whole sample.
+    ParseCase{"LastLineWithoutLineEnd", lines(9, "1 -2 3 \n") + "1 -2 3", 10},
+    ParseCase{"CarriageReturnLineEnds", lines(10, "1 -2 3 \r\n"), 10},
+    ParseCase{"BlanksAndTabs", "  1\t-2   3\t\n", 1},
+    ParseCase{"Empty", "", 0},
+    ParseCase{"AtMostThreeHundred", lines(301, "1 -2 3 \n"), 300},
+    ParseCase{"TwoValues", "1 -2 3 \n4 5\n7 8 9 \n", 1},
+    ParseCase{"FourValues", "1 -2 3 \n4 5 6 7\n", 1},
+    ParseCase{"NotANumber", "1 -2 3 \n4 x 6\n", 1},
+    ParseCase{"TrailingGarbage", "1 -2 3 \n4 5 6x\n", 1},
+    ParseCase{"PlusSign", "+1 -2 3\n", 0},
+    ParseCase{"BlankLineStops", "1 -2 3 \n\n1 -2 3 \n", 1},
+    ParseCase{"BeyondSixteenBits", "1 -2 3 \n40000 0 0\n", 1},
+    ParseCase{"BeyondInt", "1 -2 3 \n99999999999999999999 0 0\n", 1},
+    ParseCase{"LongLine", "1 -2 3 \n" + std::string(1 << 20, '7') + "\n1 -2 3 \n", 1},
+    ParseCase{"NulBytes", std::string("1 -2 3 \n\0\0\0\n", 12), 1},
+    ParseCase{"Binary", "\x7e\x7d\xff\x01\n", 0}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+
+}

@@ -1,0 +1,47 @@
+#ifndef HANDSCENE_TEST_RECORDINGWINDOW_H
+#define HANDSCENE_TEST_RECORDINGWINDOW_H
+
+#include "handscene/SensorCommands.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace handscene_test {
+
+// A main window that records what the sensor side sends it, answering each call on the
+// caller's thread as a window answers a sent message. Commands can be handed on, as the real
+// window hands "Connect Sensor" to the sensor side.
+class RecordingWindow : public handscene::MainWindowLink {
+public:
+    void sendKeyDown(unsigned long lParam) override;
+    void sendCommand(int commandId) override;
+    void setStatus(const std::string& text) override;
+
+    void onCommand(std::function<void(int)> handler);
+
+    std::vector<unsigned long> keys() const;
+    std::vector<int> commands() const;
+    std::vector<std::string> statuses() const;
+    size_t callCount() const;
+
+    // Waits up to `limit` for the condition on the recorded calls; true when it holds.
+    bool waitForKeys(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    bool waitForStatus(const std::string& text, int occurrences = 1,
+                       std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<unsigned long> m_keys;
+    std::vector<int> m_commands;
+    std::vector<std::string> m_statuses;
+    std::function<void(int)> m_commandHandler;
+};
+
+}
+
+#endif

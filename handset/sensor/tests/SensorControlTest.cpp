@@ -1,0 +1,254 @@
+#include "FakeAccelerometer.h"
+#include "RecordingWindow.h"
+#include "TempDirectory.h"
+
+#include "handscene/CarouselKeys.h"
+#include "handscene/SensorControl.h"
+#include "handscene/SerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace handscene;
+using handscene_test::RecordingWindow;
+using handscene_test::TempDirectory;
+using ombrix_test::FakeAccelerometer;
+using Bytes = std::vector<uint8_t>;
+using Keys = std::vector<unsigned long>;
+using Strings = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+namespace {
+
+const Strings kSetupLines = {"+++\r", "atsi,2\r", "atsi,8\r", "atsi,14\r", "atmf\r"};
+const Strings kConnected = {"Connecting to Accelermeter...", "Connected to Accelermeter.",
+                            "Accelermeter in fast mode now.", "Reading accelermeter..."};
+
+// Held level: y's offset makes -0.2 g level.
+const Bytes kLevel = FakeAccelerometer::frameForG(0.0, -0.2, 1.0);
+
+void append(Bytes& stream, const Bytes& frame, int times = 1)
+{
+    for (int i = 0; i < times; ++i)
+        stream.insert(stream.end(), frame.begin(), frame.end());
+}
+
+Strings concat(Strings a, const Strings& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class SensorEndToEnd : public ::testing::Test {
+protected:
+    void connect()
+    {
+        control.connectSensor(window);
+        ASSERT_TRUE(sensor.waitForStreamStarts(1, 20s));
+        ASSERT_TRUE(window.waitForStatus("Reading accelermeter..."));
+    }
+
+    FakeAccelerometer sensor;
+    TempDirectory data;
+    RecordingWindow window;
+    SensorControl control{data.path(), sensor.devicePath()};
+};
+
+TEST_F(SensorEndToEnd, SetsUpTheSensorReadsItAndReportsAHangUp)
+{
+    control.connectSensor(window);
+    control.connectSensor(window); // a link runs: nothing
+    connect();
+    control.connectSensor(window);
+    Bytes stream;
+    append(stream, kLevel, 50);
+    sensor.send(stream);
+    sensor.hangUp();
+    ASSERT_TRUE(window.waitForStatus("-5: Failed to read Accelermeter. Please reset it!"));
+    EXPECT_EQ(sensor.setupLines(), kSetupLines);
+    EXPECT_EQ(sensor.streamStarts(), 1);
+    EXPECT_EQ(window.statuses(), concat(kConnected, {"-5: Failed to read Accelermeter. Please reset it!"}));
+    EXPECT_EQ(window.commands(), std::vector<int>{kConnectSensorCommand});
+    EXPECT_TRUE(window.keys().empty());
+}
+
+TEST_F(SensorEndToEnd, TiltFramesGiveKeysAtTheRingIndices)
+{
+    connect();
+    // A '}' ends a read: the link must fetch the escaped byte with a read of its own.
+    const Bytes first = FakeAccelerometer::frameForG(0.0, -0.2, 1.0);
+    ASSERT_EQ(first[1], 0x7D);
+    sensor.send(Bytes(first.begin(), first.begin() + 2));
+    sensor.pause(200ms);
+    sensor.send(Bytes(first.begin() + 2, first.end()));
+
+    Bytes stream;
+    append(stream, kLevel, 39);
+    append(stream, FakeAccelerometer::frameForG(0.6, -0.2, 1.0), 10);   // ring index 50: right
+    append(stream, kLevel, 40);
+    append(stream, FakeAccelerometer::frameForG(0.0, -0.8, 1.0), 10);   // index 0: back
+    append(stream, FakeAccelerometer::frame(4095, 0, 1296, 1097), 2);   // 7 g: dropped, index stays 0
+    append(stream, kLevel, 49);
+    append(stream, FakeAccelerometer::frameForG(-3.0, -0.2, 1.0), 1);   // index 50: one in ten, left
+    append(stream, kLevel, 39);
+    append(stream, FakeAccelerometer::frameForG(0.0, 0.5, 1.0), 11);    // index 0: forward
+    append(stream, FakeAccelerometer::frameForG(0.6, -0.2, 1.0), 49);   // index 49: no evaluation
+    sensor.send(stream);
+
+    ASSERT_TRUE(window.waitForKeys(6));
+    sensor.hangUp();
+    ASSERT_TRUE(window.waitForStatus("-5: Failed to read Accelermeter. Please reset it!"));
+    EXPECT_EQ(window.keys(), (Keys{kKeyPrevUser, kKeyNextItem, kKeyNextItem, kKeyNextItem, kKeyNextUser, kKeyPrevItem}));
+}
+
+// One batch of 50 stored frames: a gesture between idle frames, then ten frames held a little
+// to the right, whose key at ring index 50 tells that the batch has been read. Those frames
+// are idle to the gesture trimming (below 1.2 g all told).
+Bytes gestureBatch(int shape)
+{
+    Bytes batch;
+    append(batch, kLevel, 5);
+    for (int k = 0; k < 30; ++k) {
+        const double swing = 2.0 * std::sin(M_PI * k / 29.0);
+        const double g[4][3] = {{swing, -0.2, 1.0}, {-swing, -0.2, 1.0}, {0.0, swing, 1.0}, {0.0, -0.2, 1.0 + swing}};
+        append(batch, FakeAccelerometer::frameForG(g[shape][0], g[shape][1], g[shape][2]));
+    }
+    append(batch, kLevel, 5);
+    append(batch, FakeAccelerometer::frameForG(0.4, -0.2, 1.0), 10);
+    return batch;
+}
+
+TEST_F(SensorEndToEnd, RecordedGesturesArePlayedBackAndRecognised)
+{
+    connect();
+    size_t keys = 0;
+    const auto capture = [&](int shape, bool recordMode) {
+        control.beginGestureCapture();
+        sensor.send(gestureBatch(shape));
+        EXPECT_TRUE(window.waitForKeys(++keys));
+        return control.endGestureCapture(recordMode);
+    };
+    for (int shape = 0; shape < 4; ++shape) {
+        const auto outcome = capture(shape, true);
+        EXPECT_EQ(outcome.number, shape);
+        EXPECT_FALSE(outcome.saveFailed);
+    }
+    for (int shape : {2, 0, 3, 1})
+        EXPECT_EQ(capture(shape, false).number, shape);
+    EXPECT_FALSE(data.read("gsx-3.txt").empty());
+    EXPECT_EQ(window.keys(), Keys(keys, kKeyPrevUser));
+}
+
+TEST_F(SensorEndToEnd, DisabledTiltSendsNoKeysWhileGesturesStillCapture)
+{
+    control.setTiltEnabled(false);
+    connect();
+    control.beginGestureCapture();
+    sensor.send(gestureBatch(0));
+    // No key tells when the batch has been read, so the sensor falls silent (a hang-up would
+    // drop what is still queued in the terminal) and the link stops once it has read all.
+    ASSERT_TRUE(window.waitForStatus("Stop reading accelermeter."));
+    EXPECT_TRUE(window.keys().empty());
+    EXPECT_EQ(control.endGestureCapture(true).number, 0);
+    EXPECT_FALSE(data.read("gsx-0.txt").empty());
+}
+
+TEST_F(SensorEndToEnd, SilentSensorFreesThePortBeforeANewConnection)
+{
+    // As the main window does: the command asks for a new connection.
+    window.onCommand([this](int command) {
+        if (command == kConnectSensorCommand)
+            control.connectSensor(window);
+    });
+    connect();
+    // Nothing arrives: the read gives up, the port is closed and the new link can open it.
+    ASSERT_TRUE(sensor.waitForStreamStarts(2, 30s));
+    ASSERT_TRUE(window.waitForStatus("Reading accelermeter...", 2));
+    control.shutdown(); // the second link waits in its read: it must return at once
+    EXPECT_EQ(window.statuses(), concat(concat(kConnected, {"Stop reading accelermeter."}), kConnected));
+    EXPECT_EQ(window.commands(), std::vector<int>{kConnectSensorCommand});
+    EXPECT_EQ(sensor.setupLines(), concat(kSetupLines, kSetupLines));
+}
+
+TEST_F(SensorEndToEnd, ShutdownStopsTheLinkForGood)
+{
+    connect();
+    control.shutdown();
+    const size_t calls = window.callCount();
+    control.connectSensor(window);
+    Bytes stream;
+    append(stream, FakeAccelerometer::frameForG(0.6, -0.2, 1.0), 100);
+    sensor.send(stream);
+    SerialPort port;
+    EXPECT_EQ(port.open(sensor.devicePath(), AccelerometerLink::kBaudRate), 0) << "the link closed the device";
+    EXPECT_EQ(window.callCount(), calls);
+}
+
+TEST_F(SensorEndToEnd, ShutdownWhileSettingUp)
+{
+    control.connectSensor(window);
+    ASSERT_TRUE(window.waitForStatus("Connected to Accelermeter."));
+    control.shutdown();
+    EXPECT_EQ(window.statuses(), (Strings{"Connecting to Accelermeter...", "Connected to Accelermeter."}));
+    EXPECT_EQ(sensor.streamStarts(), 0);
+}
+
+struct SetupFailureCase {
+    std::string hangUpLine;
+    Strings statuses;
+};
+
+class SensorSetupFailure : public SensorEndToEnd, public ::testing::WithParamInterface<SetupFailureCase> {};
+
+TEST_P(SensorSetupFailure, EndsTheLinkWithoutAskingForAnother)
+{
+    sensor.hangUpOnSetupLine(GetParam().hangUpLine);
+    control.connectSensor(window);
+    ASSERT_TRUE(window.waitForStatus(GetParam().statuses.back()));
+    // That link has ended: "Connect Sensor" may start another at once.
+    control.connectSensor(window);
+    ASSERT_TRUE(window.waitForStatus("Failed to connect"));
+    control.shutdown();
+    EXPECT_EQ(window.statuses(), concat(GetParam().statuses, {"Connecting to Accelermeter...", "Failed to connect"}));
+    EXPECT_TRUE(window.commands().empty());
+    EXPECT_EQ(sensor.streamStarts(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SensorSetupFailure, ::testing::Values(
+    // The terminal goes while setting up: writing the fast-mode line fails.
+    SetupFailureCase{"atsi,8\r", {"Connecting to Accelermeter...", "Connected to Accelermeter.", "Failed to put ACC in fast mode"}},
+    // It goes after the fast-mode line: writing the start byte fails.
+    SetupFailureCase{"atmf\r", {"Connecting to Accelermeter...", "Connected to Accelermeter.",
+                                "Accelermeter in fast mode now.", "Reading accelermeter...", "Failed to start reading ACC"}}));
+
+TEST(SensorControl, DeviceThatCannotBeOpened)
+{
+    TempDirectory data;
+    RecordingWindow window;
+    SensorControl control(data.path(), data.path() + "/ttyUSB9");
+    control.connectSensor(window);
+    ASSERT_TRUE(window.waitForStatus("Failed to connect"));
+    // That link ended: "Connect Sensor" tries again.
+    control.connectSensor(window);
+    ASSERT_TRUE(window.waitForStatus("Failed to connect", 2));
+    control.shutdown();
+    EXPECT_EQ(window.statuses(), (Strings{"Connecting to Accelermeter...", "Failed to connect",
+                                          "Connecting to Accelermeter...", "Failed to connect"}));
+    EXPECT_TRUE(window.commands().empty());
+}
+
+TEST(SensorControl, GestureCommandsWithoutASensor)
+{
+    TempDirectory data;
+    SensorControl control(data.path(), data.path() + "/ttyUSB9");
+    control.beginGestureCapture();
+    auto outcome = control.endGestureCapture(true);
+    EXPECT_EQ(outcome.number, -1) << "an empty capture records nothing";
+    EXPECT_FALSE(outcome.saveFailed);
+    control.beginGestureCapture();
+    EXPECT_EQ(control.endGestureCapture(false).number, -1);
+    EXPECT_EQ(control.endGestureCapture(false).number, -1) << "key-up without a capture";
+}
+
+}
