@@ -3,8 +3,6 @@ package javax.microedition.m3g;
 import static org.junit.Assert.assertArrayEquals;
 
 import java.io.IOException;
-import java.util.ArrayList;
-import java.util.List;
 import org.junit.Test;
 
 public class TransformTest {
@@ -16,18 +14,12 @@ public class TransformTest {
         return m;
     }
 
-    // The vertex arrays of a scene file, in file order.
-    static List<VertexArray> vertexArrays(String scene) throws IOException {
-        List<VertexArray> arrays = new ArrayList<>();
-        for (Object3D o : Scenes.loadAll(scene))
-            if (o instanceof VertexArray)
-                arrays.add((VertexArray) o);
-        return arrays;
-    }
-
     // The quad's only array: (-1, -1, 0) (1, -1, 0) (-1, 1, 0) (1, 1, 0).
     static VertexArray quadPositions() throws IOException {
-        return vertexArrays("quad").get(0);
+        for (Object3D o : Scenes.loadAll("quad"))
+            if (o instanceof VertexArray)
+                return (VertexArray) o;
+        throw new AssertionError("the quad has no vertex array");
     }
 
     @Test
@@ -105,14 +97,20 @@ public class TransformTest {
     }
 
     @Test
-    public void transformOfATwoComponentArrayHasZeroZ() throws IOException {
-        VertexArray texCoords = vertexArrays("viewer").get(2); // positions, normals, texture coordinates
+    public void transformOfFourComponentsIsRefusedAfterTheLengthCheck() throws IOException {
+        VertexArray fourD = VertexArrayFile.load(4, new byte[] {1, 2, 3, 4, 5, 6, 7, 8});
         Transform t = new Transform();
-        t.postTranslate(0, 0, 5);
-        float[] out = new float[4 * 24];
-        t.transform(texCoords, out, true);
-        for (int i = 0; i < 24; ++i)
-            assertArrayEquals(new float[] {5, 1}, new float[] {out[4 * i + 2], out[4 * i + 3]}, 0);
+        float[] out = new float[8];
+        new ErrorTable()
+                .row("4 x count - 1 floats", IllegalArgumentException.class,
+                        "Array length too short in transform method", () -> t.transform(fourD, new float[7], true))
+                .row("4 components", IllegalArgumentException.class,
+                        "May only transform 2 or 3 dimensional vertex arrays.", () -> t.transform(fourD, out, true))
+                .check();
+        assertArrayEquals(new float[8], out, 0);
+        VertexArray flat = VertexArrayFile.load(2, new byte[] {1, 2, 3, 4});
+        t.transform(flat, out, true);
+        assertArrayEquals(new float[] {1, 2, 0, 1, 3, 4, 0, 1}, out, 0);
     }
 
     @Test
