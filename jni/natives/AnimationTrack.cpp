@@ -26,8 +26,9 @@ AnimationTrack& self(jlong t)
 JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_AnimationTrack_createAnimationTrackN(JNIEnv* env, jclass,
                                                                                          jlong sequence, jint property)
 {
-    return runNative(env,
-                     [&] { return newObjectHandle(AnimationTrack::create(handleTo<KeyframeSequence>(sequence), property)); });
+    return runNative(env, [&] {
+        return newObjectHandle(AnimationTrack::create(handleTo<KeyframeSequence>(sequence), property));
+    });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_AnimationTrack_setControllerN(JNIEnv* env, jclass, jlong t,

@@ -31,9 +31,11 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_KeyframeSequence_createKeyfr
         env,
         [&] {
             if (interpolation < KeyframeSequence::LINEAR || interpolation > KeyframeSequence::STEP)
-                raiseJava(java_exception::IllegalArgument, "Invalid interpolation mode in KeyframeSequence constructor");
+                raiseJava(java_exception::IllegalArgument,
+                          "Invalid interpolation mode in KeyframeSequence constructor");
             if (numKeyframes > 0 && numComponents > 0 && int64_t(numKeyframes) * numComponents > INT32_MAX)
-                raiseJava(java_exception::OutOfMemory, "KeyframeSequence too large: keyframes x components exceeds 2^31 - 1");
+                raiseJava(java_exception::OutOfMemory,
+                          "KeyframeSequence too large: keyframes x components exceeds 2^31 - 1");
             return newObjectHandle(KeyframeSequence::create(numKeyframes, numComponents, interpolation));
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));

@@ -52,9 +52,11 @@ JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Light_getIntensityN(JNIEnv*
     return runNative(env, [&] { return self(l).getIntensity(); });
 }
 
-JNIEXPORT void JNICALL Java_javax_microedition_m3g_Light_setAttenuationN(JNIEnv* env, jclass, jlong l, jfloat constant, jfloat linear, jfloat quadratic)
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Light_setAttenuationN(JNIEnv* env, jclass, jlong l, jfloat constant,
+                                                                         jfloat linear, jfloat quadratic)
 {
-    runNative(env, [&] { self(l).setAttenuation(constant, linear, quadratic); }, as<std::invalid_argument>(java_exception::IllegalArgument));
+    runNative(env, [&] { self(l).setAttenuation(constant, linear, quadratic); },
+              as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Light_getConstantAttenuationN(JNIEnv* env, jclass, jlong l)
@@ -74,7 +76,8 @@ JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Light_getQuadraticAttenuati
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Light_setSpotAngleN(JNIEnv* env, jclass, jlong l, jfloat angle)
 {
-    runNative(env, [&] { self(l).setSpotAngle(angle); }, as<std::invalid_argument>(java_exception::IllegalArgument));
+    runNative(env, [&] { self(l).setSpotAngle(angle); },
+              as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Light_getSpotAngleN(JNIEnv* env, jclass, jlong l)
@@ -84,7 +87,8 @@ JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Light_getSpotAngleN(JNIEnv*
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Light_setSpotExponentN(JNIEnv* env, jclass, jlong l, jfloat exponent)
 {
-    runNative(env, [&] { self(l).setSpotExponent(exponent); }, as<std::invalid_argument>(java_exception::IllegalArgument));
+    runNative(env, [&] { self(l).setSpotExponent(exponent); },
+              as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Light_getSpotExponentN(JNIEnv* env, jclass, jlong l)

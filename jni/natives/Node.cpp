@@ -89,8 +89,10 @@ JNIEXPORT jboolean JNICALL Java_javax_microedition_m3g_Node_getTransformToN(JNIE
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Node_setAlignmentN(JNIEnv* env, jclass, jlong n, jlong zReference,
                                                                       jint zTarget, jlong yReference, jint yTarget)
 {
-    runNative(env, [&] { self(n).setAlignment(handleTo<Node>(zReference), zTarget, handleTo<Node>(yReference), yTarget); },
-              as<std::invalid_argument>(java_exception::IllegalArgument));
+    runNative(
+        env,
+        [&] { self(n).setAlignment(handleTo<Node>(zReference), zTarget, handleTo<Node>(yReference), yTarget); },
+        as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Node_getAlignmentTargetN(JNIEnv* env, jclass, jlong n, jint axis)

@@ -37,7 +37,9 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Transform_createTransformN__
 
 JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Transform_createTransformN__J(JNIEnv* env, jclass, jlong other)
 {
-    return runNative(env, [&] { return pointerToHandle(new Transform(requiredObjectOf<Transform>(other, NULL_TRANSFORM))); });
+    return runNative(env, [&] {
+        return pointerToHandle(new Transform(requiredObjectOf<Transform>(other, NULL_TRANSFORM)));
+    });
 }
 
 // Called from the Cleaner's thread: the Transform is deleted later, by a thread calling in.
@@ -51,7 +53,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_setN__JJ(JNIEnv* en
     runNative(env, [&] { self(t).set(requiredObjectOf<Transform>(other, NULL_TRANSFORM)); });
 }
 
-JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_setN__J_3F(JNIEnv* env, jclass, jlong t, jfloatArray matrix)
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_setN__J_3F(JNIEnv* env, jclass, jlong t,
+                                                                       jfloatArray matrix)
 {
     runNative(env, [&] {
         JavaArray<jfloatArray> rows(env, matrix, matrixRules().readOnly());

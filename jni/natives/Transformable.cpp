@@ -38,7 +38,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transformable_setOrientationN
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transformable_preRotateN(JNIEnv* env, jclass, jlong h,
-                                                                            jfloat angle, jfloat ax, jfloat ay, jfloat az)
+                                                                            jfloat angle, jfloat ax, jfloat ay,
+                                                                            jfloat az)
 {
     runNative(env, [&] { self(h).preRotate(angle, ax, ay, az); },
               as<std::invalid_argument>(java_exception::IllegalArgument));

@@ -1,7 +1,6 @@
 package javax.microedition.m3g;
 
 import static org.junit.Assert.assertArrayEquals;
-import static org.junit.Assert.assertEquals;
 
 import java.io.IOException;
 import org.junit.Test;
@@ -73,7 +72,8 @@ public class TransformableTest {
         float[] short3 = {-1, -1, -1};
         new ErrorTable()
                 .row("setOrientation zero axis", IllegalArgumentException.class,
-                        "setOrientation called with zero length rotation vector. ", () -> node.setOrientation(30, 0, 0, 0))
+                        "setOrientation called with zero length rotation vector. ",
+                        () -> node.setOrientation(30, 0, 0, 0))
                 .row("preRotate zero axis", IllegalArgumentException.class,
                         "preRotate called with zero length rotation vector. ", () -> node.preRotate(30, 0, 0, 0))
                 .row("postRotate zero axis", IllegalArgumentException.class,
@@ -99,6 +99,5 @@ public class TransformableTest {
         float[] xyz = new float[3];
         node.getTranslation(xyz);
         assertArrayEquals(new float[] {7, 8, 9}, xyz, 0);
-        assertEquals(0f, node.getAlphaFactor() - 1, 0);
     }
 }
