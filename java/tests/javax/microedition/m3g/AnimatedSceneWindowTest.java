@@ -9,20 +9,27 @@ import org.junit.Test;
 public class AnimatedSceneWindowTest {
     private static final int RED = 0xFF0000;
     private static final int BACKGROUND = 0x102040;
-    // The window is 640 x 480; the parallel view is 2 units high, so x = -0.8 and 0.8 fall
-    // on the columns 128 and 512 of the middle row.
-    private static final int LEFT = 128;
-    private static final int RIGHT = 512;
-    private static final int MIDDLE = 240;
+    private static final float SQUARE_X = 0.8f;
 
     @Test
     public void keyframesMoveTheSquareAcrossTheWindow() throws Exception {
+        Graphics3D g3d = Graphics3D.getInstance();
+        g3d.bindTarget(this);
+        int width = g3d.getViewportWidth();
+        int height = g3d.getViewportHeight();
+        g3d.releaseTarget();
+        // The parallel view is 2 units high and as wide as the window's aspect makes it.
+        float aspect = (float) width / height;
+        int left = Math.round((1 - SQUARE_X / aspect) * width / 2);
+        int right = width - left;
+        int middle = height / 2;
+
         World quad = Scenes.world("quad");
         World world = new World();
         world.setBackground((Background) quad.getBackground().duplicate());
 
         Camera camera = new Camera();
-        camera.setParallel(2, 640f / 480f, 1, 100);
+        camera.setParallel(2, aspect, 1, 100);
         camera.setTranslation(0, 0, 10);
         world.addChild(camera);
         world.setActiveCamera(camera);
@@ -35,23 +42,23 @@ public class AnimatedSceneWindowTest {
         world.addChild(slider);
 
         KeyframeSequence path = new KeyframeSequence(2, 3, KeyframeSequence.LINEAR);
-        path.setKeyframe(0, 0, new float[] {-0.8f, 0, 0});
-        path.setKeyframe(1, 1000, new float[] {0.8f, 0, 0});
+        path.setKeyframe(0, 0, new float[] {-SQUARE_X, 0, 0});
+        path.setKeyframe(1, 1000, new float[] {SQUARE_X, 0, 0});
         path.setDuration(1000);
         AnimationTrack track = new AnimationTrack(path, AnimationTrack.TRANSLATION);
         track.setController(new AnimationController());
         slider.addAnimationTrack(track);
 
         ScreenPixels start = renderAt(world, 0);
-        assertEquals(RED, start.rgb(LEFT, MIDDLE));
-        assertEquals(BACKGROUND, start.rgb(RIGHT, MIDDLE));
+        assertEquals(RED, start.rgb(left, middle));
+        assertEquals(BACKGROUND, start.rgb(right, middle));
 
         ScreenPixels end = renderAt(world, 1000);
-        assertEquals(BACKGROUND, end.rgb(LEFT, MIDDLE));
-        assertEquals(RED, end.rgb(RIGHT, MIDDLE));
+        assertEquals(BACKGROUND, end.rgb(left, middle));
+        assertEquals(RED, end.rgb(right, middle));
         float[] translation = new float[3];
         slider.getTranslation(translation);
-        assertEquals(0.8f, translation[0], 1e-6f);
+        assertEquals(SQUARE_X, translation[0], 1e-6f);
     }
 
     private static ScreenPixels renderAt(World world, int time) throws Exception {
