@@ -4,7 +4,7 @@
 
 namespace ombrix_m3g {
 
-void releaseJavaGlobalRef(JavaVM* vm, jobject ref)
+void releaseJavaGlobalRef(JavaVM* vm, jobject ref, JavaRefKind kind)
 {
     if (vm == nullptr || ref == nullptr)
         return;
@@ -22,7 +22,10 @@ void releaseJavaGlobalRef(JavaVM* vm, jobject ref)
         env = static_cast<JNIEnv*>(attached);
         attachedHere = true;
     }
-    env->DeleteGlobalRef(ref);
+    if (kind == JavaRefKind::Weak)
+        env->DeleteWeakGlobalRef(static_cast<jweak>(ref));
+    else
+        env->DeleteGlobalRef(ref);
     if (attachedHere)
         vm->DetachCurrentThread();
 }

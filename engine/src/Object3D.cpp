@@ -19,7 +19,7 @@ Object3D::Object3D() {}
 Object3D::~Object3D()
 {
 #ifdef OMBRIX_M3G_DESKTOP
-    releaseJavaGlobalRef(m_javaVM, m_javaPeer);
+    releaseJavaGlobalRef(m_javaVM, m_javaPeer, JavaRefKind::Weak);
 #endif
 }
 
@@ -208,19 +208,30 @@ void Object3D::print()
 
 jobject Object3D::getJavaPeer(JNIEnv* env)
 {
-    if (m_javaPeer != nullptr)
-        return env->NewLocalRef(m_javaPeer);
+    if (m_javaPeer != nullptr) {
+        jobject peer = env->NewLocalRef(m_javaPeer);
+        if (peer != nullptr)
+            return peer;
+        setBackReference(env, nullptr); // collected: forget it
+    }
     return createJavaPeer(env);
 }
 
-jobject Object3D::setBackReference(JNIEnv* env, jobject peer)
+jobject Object3D::setBackReference(JNIEnv* env, jobject peer, const void* cell)
 {
     if (m_javaVM == nullptr)
         env->GetJavaVM(&m_javaVM);
     if (m_javaPeer != nullptr)
-        env->DeleteGlobalRef(m_javaPeer);
-    m_javaPeer = env->NewGlobalRef(peer);
+        env->DeleteWeakGlobalRef(m_javaPeer);
+    m_javaPeer = peer != nullptr ? env->NewWeakGlobalRef(peer) : nullptr;
+    m_javaPeerCell = m_javaPeer != nullptr ? cell : nullptr;
     return m_javaPeer;
+}
+
+void Object3D::forgetJavaPeer(JNIEnv* env, const void* cell)
+{
+    if (m_javaPeer != nullptr && cell != nullptr && cell == m_javaPeerCell)
+        setBackReference(env, nullptr);
 }
 
 #endif

@@ -50,12 +50,13 @@ protected:
     FakeJni jni;
 
     // An object holding a peer, with the calls made so far forgotten.
-    boost::shared_ptr<TestObject> objectWithPeer(jobject* globalRef = nullptr)
+    boost::shared_ptr<TestObject> objectWithPeer(jobject* peer = nullptr)
     {
         boost::shared_ptr<TestObject> object = TestObject::create();
-        jobject ref = object->setBackReference(jni.env(), jni.newObject());
-        if (globalRef)
-            *globalRef = ref;
+        const jobject made = jni.newObject();
+        object->setBackReference(jni.env(), made);
+        if (peer)
+            *peer = made;
         jni.calls.clear();
         return object;
     }
@@ -63,33 +64,72 @@ protected:
 
 }
 
-TEST_F(JavaPeerTest, SetBackReferenceTakesVMOnceAndReplacesGlobalRef)
+// The peer is held weakly, so that Java can collect it (and release its handle) while the
+// engine object lives on.
+TEST_F(JavaPeerTest, SetBackReferenceTakesVMOnceAndReplacesWeakRef)
 {
     boost::shared_ptr<TestObject> object = TestObject::create();
     const jobject first = object->setBackReference(jni.env(), jni.newObject());
-    EXPECT_EQ((Calls{"GetJavaVM", "NewGlobalRef"}), jni.calls);
-    EXPECT_EQ(std::vector<jobject>{first}, jni.liveGlobalRefs);
+    EXPECT_EQ((Calls{"GetJavaVM", "NewWeakGlobalRef"}), jni.calls);
+    EXPECT_EQ(std::vector<jobject>{first}, jni.liveWeakRefs);
+    EXPECT_TRUE(jni.liveGlobalRefs.empty()) << "no strong reference keeps the peer alive";
 
     jni.calls.clear();
     const jobject second = object->setBackReference(jni.env(), jni.newObject());
-    EXPECT_EQ((Calls{"DeleteGlobalRef", "NewGlobalRef"}), jni.calls);
+    EXPECT_EQ((Calls{"DeleteWeakGlobalRef", "NewWeakGlobalRef"}), jni.calls);
     EXPECT_NE(first, second);
-    EXPECT_EQ(std::vector<jobject>{second}, jni.liveGlobalRefs) << "the first global ref is gone";
+    EXPECT_EQ(std::vector<jobject>{second}, jni.liveWeakRefs) << "the first weak ref is gone";
 
     jni.calls.clear();
     object.reset();
-    EXPECT_EQ((Calls{GET_ENV, "DeleteGlobalRef"}), jni.calls);
-    EXPECT_TRUE(jni.liveGlobalRefs.empty());
+    EXPECT_EQ((Calls{GET_ENV, "DeleteWeakGlobalRef"}), jni.calls);
+    EXPECT_TRUE(jni.liveWeakRefs.empty());
+}
+
+TEST_F(JavaPeerTest, CollectedPeerIsForgottenAndANewOneMade)
+{
+    const jobject made = jni.newObject();
+    boost::shared_ptr<PeerObject> object = PeerObject::create(made);
+    const jobject old = jni.newObject();
+    object->setBackReference(jni.env(), old);
+    jni.collected.push_back(old);
+    jni.calls.clear();
+
+    EXPECT_EQ(made, object->getJavaPeer(jni.env()));
+    EXPECT_EQ((Calls{"NewLocalRef", "DeleteWeakGlobalRef"}), jni.calls);
+    EXPECT_EQ(1, object->peersMade);
+    EXPECT_TRUE(jni.liveWeakRefs.empty());
+}
+
+TEST_F(JavaPeerTest, ForgetJavaPeerOnlyDropsTheLinkOfItsOwnCell)
+{
+    const jobject made = jni.newObject();
+    boost::shared_ptr<PeerObject> object = PeerObject::create(made);
+    const jobject peer = jni.newObject();
+    int cell = 0;
+    int otherCell = 0;
+    object->setBackReference(jni.env(), peer, &cell);
+
+    object->forgetJavaPeer(jni.env(), &otherCell);
+    EXPECT_EQ(peer, object->getJavaPeer(jni.env())) << "another cell's release keeps the link";
+    object->forgetJavaPeer(jni.env(), nullptr);
+    EXPECT_EQ(peer, object->getJavaPeer(jni.env()));
+
+    object->forgetJavaPeer(jni.env(), &cell);
+    EXPECT_TRUE(jni.liveWeakRefs.empty());
+    EXPECT_EQ(made, object->getJavaPeer(jni.env())) << "a new peer, with a cell of its own";
+    EXPECT_EQ(1, object->peersMade);
 }
 
 TEST_F(JavaPeerTest, GetJavaPeerReturnsLocalRefOfStoredPeer)
 {
     const jobject made = jni.newObject();
     boost::shared_ptr<PeerObject> object = PeerObject::create(made);
-    const jobject stored = object->setBackReference(jni.env(), jni.newObject());
+    const jobject peer = jni.newObject();
+    object->setBackReference(jni.env(), peer);
     jni.calls.clear();
 
-    EXPECT_EQ(stored, object->getJavaPeer(jni.env()));
+    EXPECT_EQ(peer, object->getJavaPeer(jni.env()));
     EXPECT_EQ(Calls{"NewLocalRef"}, jni.calls);
     EXPECT_EQ(0, object->peersMade);
 }
@@ -117,23 +157,23 @@ TEST_F(JavaPeerTest, DestructorReleasesPeerFromAnyThread)
         bool refLeft;
     };
     const Case cases[] = {
-        {0, true, {GET_ENV, "DeleteGlobalRef"}, false},
-        {1, true, {GET_ENV, GET_ENV, "DeleteGlobalRef"}, false},
-        {2, true, {GET_ENV, GET_ENV, GET_ENV, "DeleteGlobalRef"}, false},
-        {3, true, {GET_ENV, GET_ENV, GET_ENV, "AttachCurrentThread", "DeleteGlobalRef", "DetachCurrentThread"}, false},
-        {10, true, {GET_ENV, GET_ENV, GET_ENV, "AttachCurrentThread", "DeleteGlobalRef", "DetachCurrentThread"}, false},
+        {0, true, {GET_ENV, "DeleteWeakGlobalRef"}, false},
+        {1, true, {GET_ENV, GET_ENV, "DeleteWeakGlobalRef"}, false},
+        {2, true, {GET_ENV, GET_ENV, GET_ENV, "DeleteWeakGlobalRef"}, false},
+        {3, true, {GET_ENV, GET_ENV, GET_ENV, "AttachCurrentThread", "DeleteWeakGlobalRef", "DetachCurrentThread"}, false},
+        {10, true, {GET_ENV, GET_ENV, GET_ENV, "AttachCurrentThread", "DeleteWeakGlobalRef", "DetachCurrentThread"}, false},
         // No environment to be had: the reference is left alone rather than deleted through none.
         {3, false, {GET_ENV, GET_ENV, GET_ENV, "AttachCurrentThread"}, true},
     };
     for (const Case& c : cases) {
-        jni.liveGlobalRefs.clear();
+        jni.liveWeakRefs.clear();
         boost::shared_ptr<TestObject> object = objectWithPeer();
         jni.getEnvFailures = c.getEnvFailures;
         jni.attachSucceeds = c.attachSucceeds;
         object.reset();
         EXPECT_EQ(c.expected, jni.calls) << "GetEnv failures " << c.getEnvFailures << ", attach "
                                          << c.attachSucceeds;
-        EXPECT_EQ(c.refLeft ? 1u : 0u, jni.liveGlobalRefs.size()) << "GetEnv failures " << c.getEnvFailures;
+        EXPECT_EQ(c.refLeft ? 1u : 0u, jni.liveWeakRefs.size()) << "GetEnv failures " << c.getEnvFailures;
     }
 }
 
@@ -154,12 +194,12 @@ TEST_F(JavaPeerTest, DuplicateDoesNotTakeOverThePeer)
     EXPECT_TRUE(jni.calls.empty());
 
     copy.reset();
-    EXPECT_TRUE(jni.calls.empty()) << "the copy has no global ref to release";
-    EXPECT_EQ(1u, jni.liveGlobalRefs.size());
+    EXPECT_TRUE(jni.calls.empty()) << "the copy has no peer reference to release";
+    EXPECT_EQ(1u, jni.liveWeakRefs.size());
 
     object.reset();
-    EXPECT_EQ((Calls{GET_ENV, "DeleteGlobalRef"}), jni.calls);
-    EXPECT_TRUE(jni.liveGlobalRefs.empty());
+    EXPECT_EQ((Calls{GET_ENV, "DeleteWeakGlobalRef"}), jni.calls);
+    EXPECT_TRUE(jni.liveWeakRefs.empty());
 }
 
 TEST_F(JavaPeerTest, ResetToDefaultsKeepsThePeer)

@@ -21,6 +21,8 @@ FakeJni::FakeJni() : m_handles(4096)
     m_native.GetJavaVM = &FakeJni::getJavaVM;
     m_native.NewGlobalRef = &FakeJni::newGlobalRef;
     m_native.DeleteGlobalRef = &FakeJni::deleteGlobalRef;
+    m_native.NewWeakGlobalRef = &FakeJni::newWeakGlobalRef;
+    m_native.DeleteWeakGlobalRef = &FakeJni::deleteWeakGlobalRef;
     m_native.NewLocalRef = &FakeJni::newLocalRef;
     m_native.FindClass = &FakeJni::findClass;
     m_native.GetMethodID = &FakeJni::getMethodID;
@@ -100,9 +102,38 @@ void JNICALL FakeJni::deleteGlobalRef(JNIEnv* env, jobject obj)
         f->liveGlobalRefs.erase(it);
 }
 
+jweak JNICALL FakeJni::newWeakGlobalRef(JNIEnv* env, jobject obj)
+{
+    FakeJni* f = self(env);
+    f->calls.push_back("NewWeakGlobalRef");
+    jobject ref = f->newObject();
+    f->liveWeakRefs.push_back(ref);
+    f->m_weakReferents.emplace_back(ref, obj);
+    return ref;
+}
+
+void JNICALL FakeJni::deleteWeakGlobalRef(JNIEnv* env, jweak obj)
+{
+    FakeJni* f = self(env);
+    f->calls.push_back("DeleteWeakGlobalRef");
+    auto it = std::find(f->liveWeakRefs.begin(), f->liveWeakRefs.end(), obj);
+    if (it != f->liveWeakRefs.end())
+        f->liveWeakRefs.erase(it);
+}
+
+// A weak reference stands for its referent, which may have been collected; any other
+// reference stands for itself.
 jobject JNICALL FakeJni::newLocalRef(JNIEnv* env, jobject obj)
 {
-    self(env)->calls.push_back("NewLocalRef");
+    FakeJni* f = self(env);
+    f->calls.push_back("NewLocalRef");
+    for (const auto& weak : f->m_weakReferents) {
+        if (weak.first != obj)
+            continue;
+        if (std::find(f->collected.begin(), f->collected.end(), weak.second) != f->collected.end())
+            return nullptr;
+        return weak.second;
+    }
     return obj;
 }
 

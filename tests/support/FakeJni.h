@@ -6,6 +6,7 @@
 #ifdef OMBRIX_M3G_DESKTOP
 
 #include <cstdarg>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
 
     std::vector<std::string> calls;
     std::vector<jobject> liveGlobalRefs;
+    std::vector<jobject> liveWeakRefs;
+    // Referents Java has collected: NewLocalRef of a weak reference to one of them gives null.
+    std::vector<jobject> collected;
     // Classes FindClass knows; any other name yields null.
     std::vector<std::string> knownClasses;
     // Handles passed to the (J)V constructors, in order.
@@ -47,6 +51,8 @@ private:
     static jint JNICALL getJavaVM(JNIEnv* env, JavaVM** vm);
     static jobject JNICALL newGlobalRef(JNIEnv* env, jobject obj);
     static void JNICALL deleteGlobalRef(JNIEnv* env, jobject obj);
+    static jweak JNICALL newWeakGlobalRef(JNIEnv* env, jobject obj);
+    static void JNICALL deleteWeakGlobalRef(JNIEnv* env, jweak obj);
     static jobject JNICALL newLocalRef(JNIEnv* env, jobject obj);
     static jclass JNICALL findClass(JNIEnv* env, const char* name);
     static jmethodID JNICALL getMethodID(JNIEnv* env, jclass cls, const char* name, const char* signature);
@@ -58,6 +64,7 @@ private:
     JNIEnv m_env;
     std::vector<char> m_handles; // backing store for the addresses handed out
     size_t m_nextHandle = 0;
+    std::vector<std::pair<jobject, jobject>> m_weakReferents; // weak reference, referent
 };
 
 }

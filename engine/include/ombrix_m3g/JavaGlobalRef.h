@@ -11,7 +11,8 @@ namespace ombrix_m3g {
 // the thread's environment (asking up to three times), attaches the thread when it has none,
 // and detaches only a thread it attached itself. When no environment can be had at all
 // (attaching fails, as at process exit) the reference is left alone.
-void releaseJavaGlobalRef(JavaVM* vm, jobject ref);
+enum class JavaRefKind { Global, Weak };
+void releaseJavaGlobalRef(JavaVM* vm, jobject ref, JavaRefKind kind = JavaRefKind::Global);
 
 }
 

@@ -69,8 +69,15 @@ public:
     void load(M3gObjectInputStream& stream, const ObjectList& objects);
 
 #ifdef OMBRIX_M3G_DESKTOP
+    // The Java peer as a new local reference; a peer that Java has collected is forgotten and
+    // a new one is made.
     jobject getJavaPeer(JNIEnv* env);
-    jobject setBackReference(JNIEnv* env, jobject peer);
+    // Registers peer, whose handle is `cell`, as the object's peer. The link is a weak global
+    // reference, so the peer (and with it its cell) can be collected while the object lives on.
+    jobject setBackReference(JNIEnv* env, jobject peer, const void* cell = nullptr);
+    // Drops the peer link when it belongs to `cell`, which is being deleted: later requests
+    // then make a new peer rather than hand out one whose handle is gone.
+    void forgetJavaPeer(JNIEnv* env, const void* cell);
 #endif
 
 protected:
@@ -95,7 +102,8 @@ private:
     boost::shared_ptr<UserObject> m_userObject;
     int m_userID = 0;
 #ifdef OMBRIX_M3G_DESKTOP
-    jobject m_javaPeer = nullptr;
+    jweak m_javaPeer = nullptr;
+    const void* m_javaPeerCell = nullptr;
     JavaVM* m_javaVM = nullptr;
 #endif
 };

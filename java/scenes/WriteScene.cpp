@@ -1,0 +1,234 @@
+// Writes the M3G scenes that come with the Java side, with the project's own M3G writer:
+//   viewer  a textured, lit cube turning under keyframe animation, for the viewer
+//   quad    a red square on a dark blue background seen by a parallel camera, for the tests
+// Usage: m3g_write_scene NAME FILE
+#include "M3gWriter.h"
+#include "ObjectEncoders.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace ombrix_test;
+
+namespace {
+
+enum ObjectType : uint8_t {
+    ANIMATION_CONTROLLER = 1,
+    ANIMATION_TRACK = 2,
+    APPEARANCE = 3,
+    BACKGROUND = 4,
+    CAMERA = 5,
+    IMAGE2D = 10,
+    TRIANGLE_STRIP_ARRAY = 11,
+    LIGHT = 12,
+    MATERIAL = 13,
+    MESH = 14,
+    TEXTURE2D = 17,
+    KEYFRAME_SEQUENCE = 19,
+    VERTEX_ARRAY = 20,
+    VERTEX_BUFFER = 21,
+    WORLD = 22,
+};
+
+// Object indices count from 2: index 1 is the header's place.
+class SceneBuilder {
+public:
+    template <class Fields>
+    uint32_t add(ObjectType type, const Fields& fields)
+    {
+        m_objects.push_back(record(type, fields));
+        return uint32_t(m_objects.size()) + 1;
+    }
+
+    M3gFile file(bool compressed) const
+    {
+        M3gFile f;
+        Section section;
+        section.scheme = compressed ? 1 : 0;
+        section.objects = m_objects;
+        f.sections.push_back(section);
+        return f;
+    }
+
+private:
+    std::vector<ObjectRecord> m_objects;
+};
+
+// One face of the unit cube as four corners in strip order, seen from outside.
+struct Face {
+    int corner[4][3];
+    int normal[3];
+};
+
+const Face CUBE_FACES[6] = {
+    {{{-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}}, {0, 0, 127}},
+    {{{1, -1, -1}, {-1, -1, -1}, {1, 1, -1}, {-1, 1, -1}}, {0, 0, -127}},
+    {{{1, -1, 1}, {1, -1, -1}, {1, 1, 1}, {1, 1, -1}}, {127, 0, 0}},
+    {{{-1, -1, -1}, {-1, -1, 1}, {-1, 1, -1}, {-1, 1, 1}}, {-127, 0, 0}},
+    {{{-1, 1, 1}, {1, 1, 1}, {-1, 1, -1}, {1, 1, -1}}, {0, 127, 0}},
+    {{{-1, -1, -1}, {1, -1, -1}, {-1, -1, 1}, {1, -1, 1}}, {0, -127, 0}},
+};
+
+// An orientation key: angle in degrees about a unit axis, as the quaternion (x, y, z, w).
+std::vector<float> quaternion(float degrees, float ax, float ay, float az)
+{
+    const float half = degrees * 3.14159265f / 360.0f;
+    const float s = std::sin(half);
+    return {ax * s, ay * s, az * s, std::cos(half)};
+}
+
+M3gFile viewerScene()
+{
+    SceneBuilder b;
+    Image2DFields image;
+    image.format = 99; // RGB
+    image.width = 8;
+    image.height = 8;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool light = (x + y) % 2 == 0;
+            image.pixels.insert(image.pixels.end(),
+                                {uint8_t(light ? 250 : 200), uint8_t(light ? 200 : 40), uint8_t(light ? 60 : 40)});
+        }
+    Texture2DFields texture;
+    texture.image = b.add(IMAGE2D, image);
+    texture.blending = 227; // FUNC_MODULATE
+    MaterialFields material;
+    material.ambientColor = 0x404040;
+    material.diffuseColor = 0xFFFFFFFF;
+    AppearanceFields appearance;
+    appearance.textures = {b.add(TEXTURE2D, texture)};
+    appearance.material = b.add(MATERIAL, material);
+
+    VertexArrayFields positions, normals, texCoords;
+    positions.componentSize = 2;
+    positions.componentCount = 3;
+    normals.componentSize = 1;
+    normals.componentCount = 3;
+    texCoords.componentSize = 1;
+    texCoords.componentCount = 2;
+    const int uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    for (const Face& face : CUBE_FACES)
+        for (int c = 0; c < 4; ++c) {
+            positions.values.insert(positions.values.end(), face.corner[c], face.corner[c] + 3);
+            normals.values.insert(normals.values.end(), face.normal, face.normal + 3);
+            texCoords.values.insert(texCoords.values.end(), uv[c], uv[c] + 2);
+        }
+    positions.vertexCount = normals.vertexCount = texCoords.vertexCount = 24;
+    VertexBufferFields vertices;
+    vertices.positions = b.add(VERTEX_ARRAY, positions);
+    vertices.normals = b.add(VERTEX_ARRAY, normals);
+    vertices.texCoords = {TexCoordEntry{b.add(VERTEX_ARRAY, texCoords), {0, 0, 0}, 1}};
+    TriangleStripArrayFields strips;
+    strips.stripLengths = {4, 4, 4, 4, 4, 4};
+
+    // One turn about a tilted axis every eight seconds.
+    KeyframeSequenceFields turn;
+    turn.interpolation = 177; // SLERP
+    turn.repeatMode = 193;    // LOOP
+    turn.duration = 8000;
+    turn.validRangeLast = 4;
+    const float axis = 1.0f / std::sqrt(3.0f);
+    for (int k = 0; k <= 4; ++k) {
+        turn.times.push_back(uint32_t(k * 2000));
+        turn.values.push_back(quaternion(float(k * 90), axis, axis, axis));
+    }
+    AnimationControllerFields controller;
+    AnimationTrackFields track;
+    track.keyframeSequence = b.add(KEYFRAME_SEQUENCE, turn);
+    track.animationController = b.add(ANIMATION_CONTROLLER, controller);
+    track.propertyID = 268; // ORIENTATION
+
+    MeshFields cube;
+    cube.vertexBuffer = b.add(VERTEX_BUFFER, vertices);
+    cube.submeshes = {Submesh{b.add(TRIANGLE_STRIP_ARRAY, strips), b.add(APPEARANCE, appearance)}};
+    cube.animationTracks = {b.add(ANIMATION_TRACK, track)};
+    cube.userID = 1;
+
+    LightFields sun;
+    sun.mode = 129; // DIRECTIONAL, shining down its -z axis from upper left
+    sun.componentTransform = ComponentTransform{{0, 0, 0}, {1, 1, 1}, -40, {1, -1, 0}};
+    LightFields ambient;
+    ambient.mode = 128; // AMBIENT
+    ambient.color = 0x606060;
+    CameraFields camera;
+    camera.projectionType = 50; // PERSPECTIVE
+    camera.projectionParams = {60, 640.0f / 480.0f, 0.5f, 50};
+    camera.componentTransform = ComponentTransform{{0, 0, 5}, {1, 1, 1}, 0, {0, 0, 1}};
+    BackgroundFields background;
+    background.color = 0xFF203048;
+
+    WorldFields world;
+    world.children = {b.add(CAMERA, camera), b.add(LIGHT, sun), b.add(LIGHT, ambient), b.add(MESH, cube)};
+    world.activeCamera = world.children[0];
+    world.background = b.add(BACKGROUND, background);
+    world.userID = 100;
+    b.add(WORLD, world);
+    return b.file(true);
+}
+
+M3gFile quadScene()
+{
+    SceneBuilder b;
+    CameraFields camera;
+    camera.projectionType = 49; // PARALLEL: sees -1..1 across the height
+    camera.projectionParams = {2, 1, 1, 100};
+    camera.componentTransform = ComponentTransform{{0, 0, 10}, {1, 1, 1}, 0, {0, 0, 1}};
+    camera.userID = 10;
+    BackgroundFields background;
+    background.color = 0xFF102040;
+    background.userParameters = {{7, Bytes{0x68, 0x69}}};
+    VertexArrayFields positions;
+    positions.componentSize = 2;
+    positions.componentCount = 3;
+    positions.vertexCount = 4;
+    positions.values = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+    VertexBufferFields vertices;
+    vertices.defaultColor = 0xFFFF0000;
+    vertices.positions = b.add(VERTEX_ARRAY, positions);
+    vertices.positionScale = 0.5f; // the middle half of the view
+    TriangleStripArrayFields strip;
+    strip.stripLengths = {4};
+    MeshFields square;
+    square.vertexBuffer = b.add(VERTEX_BUFFER, vertices);
+    square.submeshes = {Submesh{b.add(TRIANGLE_STRIP_ARRAY, strip), b.add(APPEARANCE, AppearanceFields())}};
+    square.userID = 20;
+    WorldFields world;
+    world.children = {b.add(CAMERA, camera), b.add(MESH, square)};
+    world.activeCamera = world.children[0];
+    world.background = b.add(BACKGROUND, background);
+    world.userID = 30;
+    b.add(WORLD, world);
+    return b.file(false);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s viewer|quad FILE\n", argv[0]);
+        return 2;
+    }
+    const std::string name = argv[1];
+    M3gFile file;
+    if (name == "viewer") {
+        file = viewerScene();
+    } else if (name == "quad") {
+        file = quadScene();
+    } else {
+        std::fprintf(stderr, "unknown scene \"%s\"\n", name.c_str());
+        return 2;
+    }
+    const Bytes bytes = file.bytes();
+    std::ofstream out(argv[2], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}

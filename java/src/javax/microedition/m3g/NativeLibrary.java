@@ -1,0 +1,31 @@
+package javax.microedition.m3g;
+
+import java.lang.ref.Cleaner;
+
+// Loads the native library once and releases native handles when their Java objects become
+// unreachable. The library is found by the system property "ombrix.scenebridge.library" (a
+// path) when set, else as "scenebridge" on java.library.path.
+final class NativeLibrary {
+    private static final Cleaner CLEANER = Cleaner.create();
+
+    static {
+        String path = System.getProperty("ombrix.scenebridge.library");
+        if (path != null && !path.isEmpty())
+            System.load(path);
+        else
+            System.loadLibrary("scenebridge");
+    }
+
+    private NativeLibrary() {
+    }
+
+    // Runs the static initialiser: call from the static initialiser of every class with natives.
+    static void load() {
+    }
+
+    // release runs once owner is unreachable; it must not refer to owner. The natives it calls
+    // only queue the handle: the library deletes it on the next thread that calls in.
+    static void releaseWhenUnreachable(Object owner, Runnable release) {
+        CLEANER.register(owner, release);
+    }
+}

@@ -1,0 +1,26 @@
+package javax.microedition.m3g;
+
+import static org.junit.Assert.fail;
+
+import java.util.ArrayList;
+import java.util.List;
+
+// A table of calls that must each throw exactly one exception class with one message; every
+// row runs, and the failures are reported together, each under its row's name.
+final class ErrorTable {
+    private final List<String> failures = new ArrayList<>();
+
+    ErrorTable row(String name, Class<? extends Throwable> type, String message, Scenes.ThrowingRunnable call) {
+        try {
+            Scenes.assertThrowsExactly(type, message, call);
+        } catch (AssertionError e) {
+            failures.add(name + ": " + e.getMessage());
+        }
+        return this;
+    }
+
+    void check() {
+        if (!failures.isEmpty())
+            fail(failures.size() + " rows failed:\n" + String.join("\n", failures));
+    }
+}

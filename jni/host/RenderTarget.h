@@ -1,0 +1,32 @@
+#ifndef SCENEBRIDGE_RENDERTARGET_H
+#define SCENEBRIDGE_RENDERTARGET_H
+
+// The library's own render target: a top-level X window titled "Sample" (class "MainWClass")
+// with a child window ("ChildWClass") that carries an EGL window surface, and an OpenGL ES
+// context. Set up once, on the first bind; a failed step is recorded and never retried.
+namespace scenebridge {
+
+// 100: never set up; 0: ready; 93 to 99: the set-up failed at a step.
+int renderTargetInitState();
+// The text of the last set-up failure ("Never called init" before the first bind).
+const char* renderTargetInitError();
+
+enum class BindForm { TargetOnly, DepthAndHints };
+
+// The render-target half of a bind: set-up on first use, then the library's context made
+// current when another is. Returns the target to hand to Graphics3D::bindTarget. A failed
+// set-up throws std::invalid_argument with the recorded text (TargetOnly) or "Couldn't
+// initialize surface"; a failed make-current stops the native with IllegalArgumentException.
+void* bindRenderTarget(BindForm form);
+
+// After Graphics3D::releaseTarget: wait for native rendering, swap, wait for the client API
+// and process the windows' pending events. Reports nothing, even without a surface.
+void presentRenderTarget();
+
+// The X window ids (0 before set-up), for tests.
+unsigned long renderTargetMainWindow();
+unsigned long renderTargetChildWindow();
+
+}
+
+#endif

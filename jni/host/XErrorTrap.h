@@ -1,0 +1,24 @@
+#ifndef SCENEBRIDGE_XERRORTRAP_H
+#define SCENEBRIDGE_XERRORTRAP_H
+
+// X errors must not end the process hosting the library (Xlib's default handlers exit): a
+// protocol error is recorded, and a lost connection leaves the display unusable rather than
+// calling exit.
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace scenebridge {
+
+// Installs the handlers (once per process) and those for `display`.
+void trapXErrors(Display* display);
+
+// The text of the most recent protocol error since the last call, or empty; clears it.
+std::string takeXError(Display* display);
+
+// Whether the display's connection was lost.
+bool xConnectionLost();
+
+}
+
+#endif

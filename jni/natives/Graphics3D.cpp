@@ -1,0 +1,288 @@
+#include "javax_microedition_m3g_Graphics3D.h"
+
+#include "Handles.h"
+#include "NativeCall.h"
+#include "Peers.h"
+#include "RenderTarget.h"
+
+#include "ombrix_m3g/Appearance.h"
+#include "ombrix_m3g/Background.h"
+#include "ombrix_m3g/Camera.h"
+#include "ombrix_m3g/Graphics3D.h"
+#include "ombrix_m3g/IndexBuffer.h"
+#include "ombrix_m3g/Light.h"
+#include "ombrix_m3g/Node.h"
+#include "ombrix_m3g/Transform.h"
+#include "ombrix_m3g/VertexBuffer.h"
+#include "ombrix_m3g/World.h"
+
+#include <string>
+
+using namespace scenebridge;
+using namespace ombrix_m3g;
+
+namespace {
+
+Graphics3D& graphics(jlong g)
+{
+    return *handleToPointer<Graphics3D>(g);
+}
+
+// The Java object passed to the last bind, held while a target is bound.
+jobject g_boundTarget = nullptr;
+
+void forgetBoundTarget(JNIEnv* env)
+{
+    if (g_boundTarget != nullptr)
+        env->DeleteGlobalRef(g_boundTarget);
+    g_boundTarget = nullptr;
+}
+
+void bindTarget(JNIEnv* env, jlong g, jobject target, BindForm form, bool depthBuffer, jint hints)
+{
+    void* surface = bindRenderTarget(form);
+    if (form == BindForm::TargetOnly)
+        graphics(g).bindTarget(surface);
+    else
+        graphics(g).bindTarget(surface, depthBuffer, hints);
+    forgetBoundTarget(env);
+    g_boundTarget = env->NewGlobalRef(target);
+}
+
+bool isBooleanProperty(const std::string& key)
+{
+    static const char* const booleans[] = {"supportAntialiasing", "supportTrueColor", "supportDithering",
+                                           "supportMipmapping", "supportPerspectiveCorrection",
+                                           "supportLocalCameraLighting"};
+    for (const char* name : booleans)
+        if (key == name)
+            return true;
+    return false;
+}
+
+}
+
+JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Graphics3D_getInstanceN(JNIEnv* env, jclass)
+{
+    return runNative(env, [&] {
+        jobject peer = Graphics3D::getInstance()->getJavaPeer(env);
+        if (peer == nullptr)
+            stopIfPending(env);
+        return peer;
+    });
+}
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_initPropsN(JNIEnv* env, jclass cls)
+{
+    runNative(env, [&] {
+        const auto& properties = Graphics3D::getProperties();
+        if (properties.empty())
+            return;
+        jmethodID addInt = env->GetStaticMethodID(cls, "addProp", "(Ljava/lang/String;I)V");
+        stopIfPending(env);
+        jmethodID addBoolean = env->GetStaticMethodID(cls, "addProp", "(Ljava/lang/String;Z)V");
+        stopIfPending(env);
+        for (const auto& property : properties) {
+            jstring key = env->NewStringUTF(property.first.c_str());
+            stopIfPending(env);
+            if (isBooleanProperty(property.first))
+                env->CallStaticVoidMethod(cls, addBoolean, key, jboolean(property.second != 0));
+            else
+                env->CallStaticVoidMethod(cls, addInt, key, jint(property.second));
+            env->DeleteLocalRef(key);
+            stopIfPending(env);
+        }
+    });
+}
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_bindTargetN__JLjava_lang_Object_2(JNIEnv* env, jclass,
+                                                                                               jlong g, jobject target)
+{
+    runNative(env, [&] { bindTarget(env, g, target, BindForm::TargetOnly, true, 0); },
+              as<std::invalid_argument>(java_exception::IllegalArgument),
+              as<std::runtime_error>(java_exception::IllegalState));
+}
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_bindTargetN__JLjava_lang_Object_2ZI(
+    JNIEnv* env, jclass, jlong g, jobject target, jboolean depthBuffer, jint hints)
+{
+    runNative(env, [&] { bindTarget(env, g, target, BindForm::DepthAndHints, depthBuffer != 0, hints); },
+              as<std::invalid_argument>(java_exception::IllegalArgument),
+              as<std::runtime_error>(java_exception::IllegalState));
+}
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_releaseTargetN(JNIEnv* env, jclass, jlong g)
+{
+    runNative(
+        env,
+        [&] {
+            graphics(g).releaseTarget();
+            forgetBoundTarget(env);
+            presentRenderTarget();
+        },
+        as<std::runtime_error>(java_exception::IllegalState));
+}
+
+// The Java object of the last bind while a target is bound, else null; never an engine address.
+JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Graphics3D_getTargetN(JNIEnv* env, jclass, jlong g)
+{
+    return runNative(env, [&]() -> jobject {
+        if (graphics(g).getTarget() == nullptr || g_boundTarget == nullptr)
+            return nullptr;
+        return env->NewLocalRef(g_boundTarget);
+    });
+}
+
+JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_getHintsN(JNIEnv* env, jclass, jlong g)
+{
+    return runNative(env, [&] { return jint(graphics(g).getHints()); });
+}
+
+JNIEXPORT jboolean JNICALL Java_javax_microedition_m3g_Graphics3D_isDepthBufferEnabledN(JNIEnv* env, jclass, jlong g)
+{
+    return runNative(env, [&] { return jboolean(graphics(g).isDepthBufferEnabled()); });
+}
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setViewportN(JNIEnv* env, jclass, jlong g, jint x, jint y,
+                                                                           jint width, jint height)
+{
+    runNative(env, [&] { graphics(g).setViewport(x, y, width, height); },
+              as<std::invalid_argument>(java_exception::IllegalArgument),
+              as<std::runtime_error>(java_exception::IllegalState));
+}
+
+JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_getViewportXN(JNIEnv* env, jclass, jlong g)
+{
+    return runNative(env, [&] { return jint(graphics(g).getViewportX()); });
+}
+
+JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_getViewportYN(JNIEnv* env, jclass, jlong g)
+{
+    return runNative(env, [&] { return jint(graphics(g).getViewportY()); });
+}
+
+JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_getViewportWidthN(JNIEnv* env, jclass, jlong g)
+{
+    return runNative(env, [&] { return jint(graphics(g).getViewportWidth()); });
+}
+
+JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_getViewportHeightN(JNIEnv* env, jclass, jlong g)
+{
+    return runNative(env, [&] { return jint(graphics(g).getViewportHeight()); });
+}
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setDepthRangeN(JNIEnv* env, jclass, jlong g, jfloat near,
+                                                                             jfloat far)
+{
+    runNative(env, [&] { graphics(g).setDepthRange(near, far); },
+              as<std::invalid_argument>(java_exception::IllegalArgument),
+              as<std::runtime_error>(java_exception::IllegalState));
+}
+
+JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Graphics3D_getDepthRangeNearN(JNIEnv* env, jclass, jlong g)
+{
+    return runNative(env, [&] { return jfloat(graphics(g).getDepthRangeNear()); });
+}
+
+JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Graphics3D_getDepthRangeFarN(JNIEnv* env, jclass, jlong g)
+{
+    return runNative(env, [&] { return jfloat(graphics(g).getDepthRangeFar()); });
+}
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_clearN(JNIEnv* env, jclass, jlong g, jlong background)
+{
+    runNative(env, [&] { graphics(g).clear(handleTo<Background>(background)); },
+              as<std::invalid_argument>(java_exception::IllegalArgument),
+              as<std::runtime_error>(java_exception::IllegalState));
+}
+
+#define RENDER_CLAUSES                                                                              \
+    as<std::invalid_argument>(java_exception::IllegalArgument),                                     \
+        as<std::underflow_error>(java_exception::Arithmetic),                                       \
+        as<std::runtime_error>(java_exception::IllegalState)
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJ(JNIEnv* env, jclass, jlong g, jlong world)
+{
+    runNative(env, [&] { graphics(g).render(handleTo<World>(world)); }, RENDER_CLAUSES);
+}
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJJ(JNIEnv* env, jclass, jlong g, jlong node,
+                                                                           jlong transform)
+{
+    runNative(env, [&] { graphics(g).render(handleTo<Node>(node), ownedObjectOf<Transform>(transform)); },
+              RENDER_CLAUSES);
+}
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJJJJ(JNIEnv* env, jclass, jlong g,
+                                                                             jlong vertices, jlong triangles,
+                                                                             jlong appearance, jlong transform)
+{
+    runNative(env,
+              [&] {
+                  graphics(g).render(handleTo<VertexBuffer>(vertices), handleTo<IndexBuffer>(triangles),
+                                     handleTo<Appearance>(appearance), ownedObjectOf<Transform>(transform), -1);
+              },
+              RENDER_CLAUSES);
+}
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJJJJI(JNIEnv* env, jclass, jlong g,
+                                                                              jlong vertices, jlong triangles,
+                                                                              jlong appearance, jlong transform,
+                                                                              jint scope)
+{
+    runNative(env,
+              [&] {
+                  graphics(g).render(handleTo<VertexBuffer>(vertices), handleTo<IndexBuffer>(triangles),
+                                     handleTo<Appearance>(appearance), ownedObjectOf<Transform>(transform), scope);
+              },
+              RENDER_CLAUSES);
+}
+
+#undef RENDER_CLAUSES
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setCameraN(JNIEnv* env, jclass, jlong g, jlong camera,
+                                                                         jlong transform)
+{
+    runNative(env, [&] { graphics(g).setCamera(handleTo<Camera>(camera), ownedObjectOf<Transform>(transform)); },
+              as<std::underflow_error>(java_exception::Arithmetic));
+}
+
+JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Graphics3D_getCameraN(JNIEnv* env, jclass, jlong g,
+                                                                            jlong transform)
+{
+    return runNative(env, [&] { return javaPeer(env, graphics(g).getCamera(ownedObjectOf<Transform>(transform))); });
+}
+
+JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_addLightN(JNIEnv* env, jclass, jlong g, jlong light,
+                                                                        jlong transform)
+{
+    return runNative(
+        env, [&] { return jint(graphics(g).addLight(handleTo<Light>(light), ownedObjectOf<Transform>(transform))); },
+        as<std::invalid_argument>(java_exception::NullPointer));
+}
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setLightN(JNIEnv* env, jclass, jlong g, jint index,
+                                                                        jlong light, jlong transform)
+{
+    runNative(env,
+              [&] { graphics(g).setLight(index, handleTo<Light>(light), ownedObjectOf<Transform>(transform)); },
+              as<std::out_of_range>(java_exception::IndexOutOfBounds));
+}
+
+// The transform is not written, as the library has always done.
+JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Graphics3D_getLightN(JNIEnv* env, jclass, jlong g, jint index,
+                                                                           jlong)
+{
+    return runNative(env, [&] { return javaPeer(env, graphics(g).getLight(index, nullptr)); },
+                     as<std::out_of_range>(java_exception::IndexOutOfBounds));
+}
+
+JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_getLightCountN(JNIEnv* env, jclass, jlong g)
+{
+    return runNative(env, [&] { return jint(graphics(g).getLightCount()); });
+}
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_resetLightsN(JNIEnv* env, jclass, jlong g)
+{
+    runNative(env, [&] { graphics(g).resetLights(); });
+}

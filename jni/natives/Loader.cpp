@@ -1,0 +1,59 @@
+#include "javax_microedition_m3g_Loader.h"
+
+#include "JavaArray.h"
+#include "NativeCall.h"
+#include "Peers.h"
+#include "Utf8String.h"
+
+#include "ombrix_m3g/Loader.h"
+
+#include <cstdint>
+
+using namespace scenebridge;
+using ombrix_m3g::ObjectList;
+
+namespace {
+
+// Every object read, in file order, each as its peer (null for the header's empty entry).
+jobjectArray peersOf(JNIEnv* env, const ObjectList& objects)
+{
+    jobjectArray array = newObject3DArray(env, jsize(objects.size()));
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (objects[i])
+            storeAndDelete(env, array, jsize(i), javaPeer(env, objects[i]));
+    return array;
+}
+
+}
+
+JNIEXPORT jobjectArray JNICALL Java_javax_microedition_m3g_Loader_loadN__Ljava_lang_String_2(JNIEnv* env, jclass,
+                                                                                            jstring name)
+{
+    return runNative(
+        env,
+        [&] {
+            ObjectList objects;
+            {
+                Utf8String chars(env, name, "Loader.load: name is null");
+                ombrix_m3g::Loader::load(chars.c_str(), objects);
+            }
+            return peersOf(env, objects);
+        },
+        as<std::out_of_range>(java_exception::IndexOutOfBounds), as<std::invalid_argument>(java_exception::NullPointer),
+        as<std::runtime_error>(java_exception::IO));
+}
+
+JNIEXPORT jobjectArray JNICALL Java_javax_microedition_m3g_Loader_loadN___3BI(JNIEnv* env, jclass, jbyteArray data,
+                                                                             jint offset)
+{
+    return runNative(
+        env,
+        [&]() -> jobjectArray {
+            ObjectList objects;
+            JavaArray<jbyteArray> bytes(env, data, ArrayRules().nonNull("Loader.load: data is null").readOnly());
+            ombrix_m3g::Loader::load(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), offset, objects);
+            return peersOf(env, objects);
+        },
+        as<std::out_of_range>(java_exception::IndexOutOfBounds), as<std::invalid_argument>(java_exception::NullPointer),
+        as<std::runtime_error>(java_exception::IO));
+}

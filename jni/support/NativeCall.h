@@ -1,0 +1,140 @@
+#ifndef SCENEBRIDGE_NATIVECALL_H
+#define SCENEBRIDGE_NATIVECALL_H
+
+// runNative: the one way a native runs its body.
+//
+//   return runNative(env, [&] { return graphics(g).getLightCount(); });
+//   runNative(env, [&] { graphics(g).setViewport(x, y, w, h); },
+//             as<std::invalid_argument>(java_exception::IllegalArgument),
+//             as<std::runtime_error>(java_exception::IllegalState));
+//
+// First the handles that Java's Cleaner released are deleted on this thread. Then the body
+// runs; the native's catch clauses are tried in the order given (list a derived type before
+// its base), each raising its Java exception with what() or a fixed message. Whatever no
+// clause takes is caught by the safety net: a check of the native's own (raiseJava) and a
+// pending JNI exception stop the native quietly, std::bad_alloc becomes OutOfMemoryError,
+// any other engine exception the default class for its type, anything else RuntimeException.
+// After an exception the native returns its default value: 0, 0.0, false, null or nothing.
+#include "ExceptionBridge.h"
+#include "ReleaseQueue.h"
+
+#include <cstddef>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <type_traits>
+
+namespace scenebridge {
+
+// A catch clause: exceptions of type E (by reference, so derived types match too) become
+// javaClass, with what() or the fixed message.
+template <class E>
+struct Catch {
+    typedef E Exception;
+    const char* javaClass;
+    const char* fixedMessage;
+
+    void raise(JNIEnv* env, const E& e) const
+    {
+        throwJavaException(env, javaClass, fixedMessage != nullptr ? fixedMessage : e.what());
+    }
+};
+
+template <class E>
+Catch<E> as(const char* javaClass, const char* fixedMessage = nullptr)
+{
+    return Catch<E>{javaClass, fixedMessage};
+}
+
+// A clause whose Java class depends on the exception: pick(e) names it, what() is the message.
+template <class E, class Pick>
+struct CatchPicking {
+    typedef E Exception;
+    Pick pick;
+
+    void raise(JNIEnv* env, const E& e) const { throwJavaException(env, pick(e), e.what()); }
+};
+
+template <class E, class Pick>
+CatchPicking<E, Pick> asPicked(Pick pick)
+{
+    return CatchPicking<E, Pick>{pick};
+}
+
+// A clause for any exception at all, with a fixed message.
+struct AnyException {};
+
+inline Catch<AnyException> asAny(const char* javaClass, const char* fixedMessage)
+{
+    return Catch<AnyException>{javaClass, fixedMessage};
+}
+
+namespace detail {
+
+// The default Java class of an engine exception that no clause of the native named.
+void raiseUnlisted(JNIEnv* env, const std::exception& e);
+
+template <class Body>
+using Result = decltype(std::declval<Body&>()());
+
+template <class Body>
+Result<Body> call(Body& body)
+{
+    return body();
+}
+
+// Clause N-1 is the outermost handler, so clause 0 sees an exception first.
+template <std::size_t N, class Body, class Clauses>
+Result<Body> callWithClauses(JNIEnv* env, Body& body, const Clauses& clauses)
+{
+    if constexpr (N == 0) {
+        return call(body);
+    } else {
+        typedef std::decay_t<std::tuple_element_t<N - 1, Clauses>> Clause;
+        typedef typename Clause::Exception E;
+        if constexpr (std::is_same_v<E, AnyException>) {
+            try {
+                return callWithClauses<N - 1>(env, body, clauses);
+            } catch (const NativeStop&) {
+                throw;
+            } catch (...) {
+                throwJavaException(env, std::get<N - 1>(clauses).javaClass, std::get<N - 1>(clauses).fixedMessage);
+            }
+        } else {
+            try {
+                return callWithClauses<N - 1>(env, body, clauses);
+            } catch (const E& e) {
+                std::get<N - 1>(clauses).raise(env, e);
+            }
+        }
+        return Result<Body>();
+    }
+}
+
+}
+
+template <class Body, class... Clauses>
+detail::Result<Body> runNative(JNIEnv* env, Body&& body, const Clauses&... clauses)
+{
+    try {
+        drainReleaseQueue(env);
+        return detail::callWithClauses<sizeof...(Clauses)>(env, body, std::tuple<const Clauses&...>(clauses...));
+    } catch (const JavaThrow& own) {
+        throwJavaException(env, own.className, own.message.c_str());
+    } catch (const JavaPending&) {
+        // the Java exception is already on its way
+    } catch (const std::bad_alloc&) {
+        throwJavaException(env, java_exception::OutOfMemory, "out of native memory");
+    } catch (const std::exception& e) {
+        detail::raiseUnlisted(env, e);
+    } catch (...) {
+        throwJavaException(env, java_exception::Runtime, "unknown native failure");
+    }
+    return detail::Result<Body>();
+}
+
+}
+
+#endif

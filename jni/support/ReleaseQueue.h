@@ -1,0 +1,31 @@
+#ifndef SCENEBRIDGE_RELEASEQUEUE_H
+#define SCENEBRIDGE_RELEASEQUEUE_H
+
+// Handles released by Java's Cleaner thread wait here and are deleted on the next thread that
+// calls into the library, so no engine object is torn down on the Cleaner's thread while
+// another thread works inside a native (the engine takes no locks).
+#include <jni.h>
+
+#include <cstdint>
+
+namespace scenebridge {
+
+typedef void (*HandleDeleter)(JNIEnv* env, jlong handle);
+
+// Thread-safe; does nothing for handle 0.
+void queueRelease(jlong handle, HandleDeleter deleter);
+
+// Deletes every queued handle on the calling thread. Cheap when the queue is empty.
+void drainReleaseQueue(JNIEnv* env);
+
+// Deleters of the three kinds of handle.
+void deleteObjectHandle(JNIEnv* env, jlong handle);
+template <class T>
+void deleteOwnedObject(JNIEnv*, jlong handle)
+{
+    delete reinterpret_cast<T*>(static_cast<intptr_t>(handle));
+}
+
+}
+
+#endif
