@@ -95,6 +95,13 @@ public:
 
     void printTree(int depth);
 
+#ifdef OMBRIX_M3G_HANDSET
+    // The node's place in the pre-order numbering of the skeleton it was last set up in; -1
+    // before any. Written only by the fixed-point skinning's set-up.
+    int getBoneIndex() const { return m_boneIndex; }
+    void setBoneIndex(int index) { m_boneIndex = index; }
+#endif
+
     void load(M3gObjectInputStream& stream, const ObjectList& objects);
 
 protected:
@@ -127,6 +134,9 @@ private:
     int m_scope = -1;
     boost::weak_ptr<Node> m_root;
     ombrix_ok::OKMutex m_childLock;
+#ifdef OMBRIX_M3G_HANDSET
+    int m_boneIndex = -1;
+#endif
 };
 
 }
