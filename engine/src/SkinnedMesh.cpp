@@ -33,7 +33,12 @@ const char* const BONE_TARGET = "SkinnedMesh: file load ... invalid bone target"
 
 }
 
-SkinnedMesh::SkinnedMesh() {}
+SkinnedMesh::SkinnedMesh()
+{
+#ifdef OMBRIX_M3G_HANDSET
+    fillShiftMasks();
+#endif
+}
 
 SkinnedMesh::~SkinnedMesh() {}
 

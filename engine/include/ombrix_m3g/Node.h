@@ -113,6 +113,7 @@ private:
     void resetNodeSettings();
     // Appends the meshes of node's subtree that can be picked in this scope.
     static void collectPickables(const boost::shared_ptr<Node>& node, int scope,
+                                 std::vector<boost::shared_ptr<Node>>& pending,
                                  std::vector<boost::shared_ptr<Mesh>>& pickList);
     void alignSelf(const boost::shared_ptr<Node>& reference);
     void storeAlignment(const boost::shared_ptr<Node>& zRef, int zTarget, const boost::shared_ptr<Node>& yRef,

@@ -103,12 +103,14 @@ private:
     void appendRecord(const boost::shared_ptr<Node>& bone, int weight, int firstVertex, int numVertices);
 
 #ifdef OMBRIX_M3G_HANDSET
-    // One bone's share of a vertex: its group and its 16.16 weight factor.
+    // One record's share of a vertex: its bone's group and its 16.16 weight factor.
     struct Influence {
-        int group;
+        const BoneGroup* group;
         int32_t factor;
+        bool operator==(const Influence& other) const { return group == other.group && factor == other.factor; }
     };
 
+    void fillShiftMasks();
     // The group of a skeleton node, or -1 for a node that is not one of this mesh's bones.
     int boneGroupIndex(const Node& bone) const;
     int assignBoneIndices(const boost::shared_ptr<Node>& skeleton);
@@ -116,10 +118,13 @@ private:
     void initRestTransforms(const boost::shared_ptr<Node>& skeleton);
     void updateBoneMatrices();
     void buildSkinnedVertexBuffer(const VertexBuffer& base, VertexBuffer& skinned);
-    // Rebuilds the per-vertex influence lists from the records and the weight sums.
+    // Rebuilds the runs of vertices that share their influences from the records.
     void buildInfluences();
-    void accumulatePositions(const VertexBuffer& base, VertexArray& skinned, int32_t& low, int32_t& high) const;
-    void accumulateNormals(const VertexBuffer& base, VertexArray& skinned) const;
+    // The covered vertices' accumulators from the base values; widens [low, high] to them.
+    void accumulatePositions(const VertexArray* base, VertexArray& skinned, int32_t& low, int32_t& high) const;
+    void accumulateNormals(const VertexArray* base, VertexArray& skinned) const;
+    // The 16-bit output from the accumulators, and the position scale that reads it.
+    void writeSkinnedOutput(VertexBuffer& skinned, int32_t low, int32_t high);
     // Copies the records and rest transforms of original onto this copy's bones.
     void copySkinning(const SkinnedMesh& original);
 
@@ -133,9 +138,8 @@ private:
     std::vector<int> m_recordGroups; // the group of each record
     int32_t m_shiftMasks[16];
     std::vector<boost::shared_ptr<BoneGroup>> m_bones;
-    // Per vertex below m_skinVertexCount, the influences from m_influenceStart[v] on.
     std::vector<Influence> m_influences;
-    std::vector<uint32_t> m_influenceStart;
+    std::vector<SkinSpan> m_spans;
     bool m_influencesStale = true;
     // Smallest and largest accumulator of the vertices no record covers, fixed at set-up.
     int32_t m_uncoveredLow = 0;
