@@ -118,6 +118,7 @@ std::string skin(SkinnedMesh& mesh)
     return errorOutput([&] { mesh.prepareVertexBuffer(); });
 }
 
+#ifdef OMBRIX_M3G_DESKTOP
 Values values(const boost::shared_ptr<VertexArray>& array)
 {
     Values out;
@@ -126,7 +127,6 @@ Values values(const boost::shared_ptr<VertexArray>& array)
     return out;
 }
 
-#ifdef OMBRIX_M3G_DESKTOP
 Values drawnPositions(const SkinnedMesh& mesh)
 {
     return values(mesh.getDrawVertexBuffer()->getPositions(nullptr));
