@@ -120,11 +120,13 @@ private:
     void buildSkinnedVertexBuffer(const VertexBuffer& base, VertexBuffer& skinned);
     // Rebuilds the runs of vertices that share their influences from the records.
     void buildInfluences();
-    // The covered vertices' accumulators from the base values; widens [low, high] to them.
-    void accumulatePositions(const VertexArray* base, VertexArray& skinned, int32_t& low, int32_t& high) const;
+    // The covered vertices' accumulators from the base values as they are now; returns the OR
+    // of their magnitudes.
+    uint32_t accumulatePositions(const VertexArray* base, VertexArray& skinned) const;
     void accumulateNormals(const VertexArray* base, VertexArray& skinned) const;
-    // The 16-bit output from the accumulators, and the position scale that reads it.
-    void writeSkinnedOutput(VertexBuffer& skinned, int32_t low, int32_t high);
+    // The 16-bit output from the accumulators under the shift their magnitudes need, and the
+    // position scale that reads it.
+    void writeSkinnedOutput(VertexBuffer& skinned, uint32_t magnitudes);
     // Copies the records and rest transforms of original onto this copy's bones.
     void copySkinning(const SkinnedMesh& original);
 
@@ -141,9 +143,7 @@ private:
     std::vector<Influence> m_influences;
     std::vector<SkinSpan> m_spans;
     bool m_influencesStale = true;
-    // Smallest and largest accumulator of the vertices no record covers, fixed at set-up.
-    int32_t m_uncoveredLow = 0;
-    int32_t m_uncoveredHigh = 0;
+    uint32_t m_uncoveredMagnitudes = 0; // of the vertices no record covers, fixed at set-up
     std::vector<std::pair<Node*, Transform>> m_walk; // the skeleton walk of each draw
 #else
     // Hands the children a traversal visits to the bone set-up, which walks them itself so

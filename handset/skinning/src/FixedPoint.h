@@ -79,17 +79,20 @@ inline int32_t weightedShare(int32_t factor, int64_t rowSum)
     return low32(wrappingMultiply(factor, rowSum >> 16) >> 16);
 }
 
-// The shift of a draw, 1 .. 16: one more than the first mask that holds both the largest
-// value and the magnitude of the smallest (low <= 0 <= high). When no mask holds them (the
-// smallest is -2^31), the largest shift.
-inline int chooseShift(const int32_t* masks, int32_t low, int32_t high)
+// The size of a value without its sign, as an unsigned number (2^31 for the smallest int).
+inline uint32_t magnitude(int32_t value)
 {
-    const int64_t magnitude = -int64_t(low);
-    for (int k = 0; k < SHIFT_MASK_COUNT; ++k) {
-        const int64_t mask = masks[k];
-        if ((int64_t(high) & mask) == high && (magnitude & mask) == magnitude)
+    return value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+}
+
+// The shift of a draw, 1 .. 16: one more than the first mask that holds the magnitude of every
+// value, given as the bitwise OR of their magnitudes (a mask holds them all exactly when it
+// holds that). When no mask holds them (a value of -2^31), the largest shift.
+inline int chooseShift(const int32_t* masks, uint32_t magnitudes)
+{
+    for (int k = 0; k < SHIFT_MASK_COUNT; ++k)
+        if ((magnitudes & uint32_t(masks[k])) == magnitudes)
             return k + 1;
-    }
     return SHIFT_MASK_COUNT;
 }
 

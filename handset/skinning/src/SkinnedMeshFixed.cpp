@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace ombrix_m3g {
 
@@ -53,6 +54,62 @@ void appendLine(std::string& out, const char* format, int a, int b)
 void writeDiagnostics(const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// One record's share of a run of vertices, added to their 16.16 accumulators (or stored, for the
+// first share of the run); the bone's matrix stays in registers for the whole run. The last
+// share of a run gathers the magnitudes of the sums it leaves (see chooseShift).
+template <bool FIRST, bool LAST, class T, class Influence>
+uint32_t addPositionShares(const T* values, int32_t* accumulators, size_t first, size_t end,
+                           const Influence& influence)
+{
+    uint32_t magnitudes = 0;
+    const int64_t* m = influence.group->getFixedMatrix();
+    const int64_t m00 = m[0], m01 = m[1], m02 = m[2], m03 = m[3];
+    const int64_t m10 = m[4], m11 = m[5], m12 = m[6], m13 = m[7];
+    const int64_t m20 = m[8], m21 = m[9], m22 = m[10], m23 = m[11];
+    const int32_t factor = influence.factor;
+    for (size_t v = first; v < end; ++v) {
+        const int64_t x = values[v * 3], y = values[v * 3 + 1], z = values[v * 3 + 2];
+        const uint64_t t0 = uint64_t(m00) * uint64_t(x) + uint64_t(m01) * uint64_t(y) + uint64_t(m02) * uint64_t(z) + uint64_t(m03);
+        const uint64_t t1 = uint64_t(m10) * uint64_t(x) + uint64_t(m11) * uint64_t(y) + uint64_t(m12) * uint64_t(z) + uint64_t(m13);
+        const uint64_t t2 = uint64_t(m20) * uint64_t(x) + uint64_t(m21) * uint64_t(y) + uint64_t(m22) * uint64_t(z) + uint64_t(m23);
+        int32_t* a = accumulators + v * 3;
+        const uint32_t s0 = uint32_t(weightedShare(factor, int64_t(t0)));
+        const uint32_t s1 = uint32_t(weightedShare(factor, int64_t(t1)));
+        const uint32_t s2 = uint32_t(weightedShare(factor, int64_t(t2)));
+        // The accumulators wrap on overflow.
+        a[0] = int32_t(FIRST ? s0 : uint32_t(a[0]) + s0);
+        a[1] = int32_t(FIRST ? s1 : uint32_t(a[1]) + s1);
+        a[2] = int32_t(FIRST ? s2 : uint32_t(a[2]) + s2);
+        if (LAST)
+            magnitudes |= magnitude(a[0]) | magnitude(a[1]) | magnitude(a[2]);
+    }
+    return magnitudes;
+}
+
+// Every accumulator shifted down to its 16-bit output. The shift is made a constant of the loop,
+// which lets the compiler keep it out of the loop and work on several values at once.
+template <int SHIFT>
+void writeShiftedBy(const int32_t* accumulators, int16_t* output, size_t count)
+{
+    for (size_t j = 0; j < count; ++j)
+        output[j] = shiftedOutput(accumulators[j], SHIFT);
+}
+
+template <int... SHIFTS>
+void writeShiftedAmong(const int32_t* accumulators, int16_t* output, size_t count, int shift,
+                       std::integer_sequence<int, SHIFTS...>)
+{
+    using Writer = void (*)(const int32_t*, int16_t*, size_t);
+    static const Writer writers[] = {&writeShiftedBy<SHIFTS + 1>...};
+    writers[shift - 1](accumulators, output, count);
+}
+
+// shift: 1 .. 16.
+void writeShifted(const int32_t* accumulators, int16_t* output, size_t count, int shift)
+{
+    writeShiftedAmong(accumulators, output, count, shift, std::make_integer_sequence<int, SHIFT_MASK_COUNT>());
 }
 
 // Component j of an array read as a signed value at its own width.
@@ -202,13 +259,10 @@ void SkinnedMesh::buildSkinnedVertexBuffer(const VertexBuffer& base, VertexBuffe
     const float noBias[3] = {0.0f, 0.0f, 0.0f};
     skinned.setPositions(positions, 1.0f, noBias);
     if (positions) {
-        int32_t low = 0, high = 0;
-        for (size_t j = 0; j < positions->componentTotal(); ++j) {
-            low = std::min(low, positions->fixedComponents()[j]);
-            high = std::max(high, positions->fixedComponents()[j]);
-        }
-        // Drawn and picked as placed until the first draw recomputes it.
-        writeSkinnedOutput(skinned, low, high);
+        uint32_t magnitudes = 0;
+        for (size_t j = 0; j < positions->componentTotal(); ++j)
+            magnitudes |= magnitude(positions->fixedComponents()[j]);
+        writeSkinnedOutput(skinned, magnitudes); // drawn and picked as placed until the first draw
     }
 }
 
@@ -249,19 +303,14 @@ void SkinnedMesh::buildInfluences()
         [&](size_t v) { return m_inverseWeightSums[v] != 0.0f; }, m_influences, m_spans);
 
     // The vertices no record covers keep their accumulators from set-up.
-    m_uncoveredLow = m_uncoveredHigh = 0;
+    m_uncoveredMagnitudes = 0;
     const boost::shared_ptr<VertexArray>& positions =
         m_drawVertexBuffer ? m_drawVertexBuffer->getPositions(nullptr) : boost::shared_ptr<VertexArray>();
     if (positions && positions->hasSkinnedOutput()) {
         const size_t limit = positions->componentTotal();
-        for (const SkinSpan& span : m_spans) {
-            if (span.covered)
-                continue;
-            for (size_t j = size_t(span.firstVertex) * 3; j < std::min(limit, size_t(span.endVertex) * 3); ++j) {
-                m_uncoveredLow = std::min(m_uncoveredLow, positions->fixedComponents()[j]);
-                m_uncoveredHigh = std::max(m_uncoveredHigh, positions->fixedComponents()[j]);
-            }
-        }
+        for (const SkinSpan& span : m_spans)
+            for (size_t j = size_t(span.firstVertex) * 3; !span.covered && j < std::min(limit, size_t(span.endVertex) * 3); ++j)
+                m_uncoveredMagnitudes |= magnitude(positions->fixedComponents()[j]);
     }
     m_influencesStale = false;
 }
@@ -292,43 +341,39 @@ void SkinnedMesh::updateBoneMatrices()
     }
 }
 
-void SkinnedMesh::accumulatePositions(const VertexArray* base, VertexArray& skinned, int32_t& low,
-                                      int32_t& high) const
+uint32_t SkinnedMesh::accumulatePositions(const VertexArray* base, VertexArray& skinned) const
 {
+    uint32_t magnitudes = 0;
     int32_t* accumulators = skinned.fixedComponents();
     const size_t count = size_t(skinned.getVertexCount());
     const size_t readable = base ? std::min(count, size_t(base->getVertexCount())) : 0;
     auto run = [&](auto* values) {
         for (const SkinSpan& span : m_spans) {
-            if (!span.covered)
-                continue;
+            const size_t first = span.firstVertex;
             const size_t end = std::min(size_t(span.endVertex), count);
-            for (size_t v = span.firstVertex; v < end; ++v) {
-                uint32_t sums[3] = {0, 0, 0};
-                if (v < readable) {
-                    const int32_t x = stored(values, v * 3), y = stored(values, v * 3 + 1),
-                                  z = stored(values, v * 3 + 2);
-                    for (uint32_t i = span.firstInfluence; i < span.endInfluence; ++i) {
-                        const int64_t* m = m_influences[i].group->getFixedMatrix();
-                        const int32_t factor = m_influences[i].factor;
-                        sums[0] += uint32_t(weightedShare(factor, applyRow(m, x, y, z)));
-                        sums[1] += uint32_t(weightedShare(factor, applyRow(m + 4, x, y, z)));
-                        sums[2] += uint32_t(weightedShare(factor, applyRow(m + 8, x, y, z)));
-                    }
-                }
-                for (int a = 0; a < 3; ++a) {
-                    const int32_t value = int32_t(sums[a]);
-                    accumulators[v * 3 + size_t(a)] = value;
-                    low = std::min(low, value);
-                    high = std::max(high, value);
-                }
+            if (!span.covered || first >= end)
+                continue;
+            // Vertices past the base's have no values to skin: they are cleared.
+            const size_t skinnedEnd = span.firstInfluence == span.endInfluence ? first : std::max(first, std::min(end, readable));
+            std::fill(accumulators + skinnedEnd * 3, accumulators + end * 3, 0);
+            if (skinnedEnd == first)
+                continue;
+            const uint32_t last = span.endInfluence - 1;
+            if (span.firstInfluence == last) {
+                magnitudes |= addPositionShares<true, true>(values, accumulators, first, skinnedEnd, m_influences[last]);
+                continue;
             }
+            addPositionShares<true, false>(values, accumulators, first, skinnedEnd, m_influences[span.firstInfluence]);
+            for (uint32_t i = span.firstInfluence + 1; i < last; ++i)
+                addPositionShares<false, false>(values, accumulators, first, skinnedEnd, m_influences[i]);
+            magnitudes |= addPositionShares<false, true>(values, accumulators, first, skinnedEnd, m_influences[last]);
         }
     };
     if (base && base->getComponentType() == 2)
         run(base->shorts());
     else
         run(base ? reinterpret_cast<const int8_t*>(base->bytes()) : static_cast<const int8_t*>(nullptr));
+    return magnitudes;
 }
 
 void SkinnedMesh::accumulateNormals(const VertexArray* base, VertexArray& skinned) const
@@ -368,14 +413,12 @@ void SkinnedMesh::accumulateNormals(const VertexArray* base, VertexArray& skinne
         run(base ? reinterpret_cast<const int8_t*>(base->bytes()) : static_cast<const int8_t*>(nullptr));
 }
 
-void SkinnedMesh::writeSkinnedOutput(VertexBuffer& skinned, int32_t low, int32_t high)
+void SkinnedMesh::writeSkinnedOutput(VertexBuffer& skinned, uint32_t magnitudes)
 {
     const boost::shared_ptr<VertexArray>& positions = skinned.getPositions(nullptr);
-    const int shift = chooseShift(m_shiftMasks, low, high);
     const int32_t* accumulators = positions->fixedComponents();
-    int16_t* output = positions->skinnedShorts();
-    for (size_t j = 0, n = positions->componentTotal(); j < n; ++j)
-        output[j] = shiftedOutput(accumulators[j], shift);
+    const int shift = chooseShift(m_shiftMasks, magnitudes);
+    writeShifted(accumulators, positions->skinnedShorts(), positions->componentTotal(), shift);
     if (const boost::shared_ptr<VertexArray>& normals = skinned.getNormals()) {
         const int32_t* normalAccumulators = normals->fixedComponents();
         int16_t* normalOutput = normals->skinnedShorts();
@@ -400,11 +443,10 @@ boost::shared_ptr<VertexBuffer> SkinnedMesh::prepareVertexBuffer()
     updateBoneMatrices();
     // Covered vertices are recomputed from the base as it is now, within the counts of both.
     const VertexBuffer* base = getVertexBuffer().get();
-    int32_t low = m_uncoveredLow, high = m_uncoveredHigh;
-    accumulatePositions(base ? base->getPositions(nullptr).get() : nullptr, *positions, low, high);
+    const uint32_t magnitudes = accumulatePositions(base ? base->getPositions(nullptr).get() : nullptr, *positions);
     if (const boost::shared_ptr<VertexArray>& normals = skinned.getNormals())
         accumulateNormals(base ? base->getNormals().get() : nullptr, *normals);
-    writeSkinnedOutput(skinned, low, high);
+    writeSkinnedOutput(skinned, m_uncoveredMagnitudes | magnitudes);
     return m_drawVertexBuffer;
 }
 

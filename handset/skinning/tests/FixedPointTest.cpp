@@ -33,6 +33,8 @@ TEST(FixedPoint, ShiftMasksCoverSixteenToThirtyOneBits)
 
 TEST_F(MaskTable, ShiftFollowsTheWiderOfTheTwoEnds)
 {
+    // The shift is chosen from all values' magnitudes together; here the smallest and the
+    // largest of a draw.
     struct Case {
         const char* what;
         int32_t low, high;
@@ -51,7 +53,7 @@ TEST_F(MaskTable, ShiftFollowsTheWiderOfTheTwoEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(fp::chooseShift(masks, c.low, c.high), c.shift);
+        EXPECT_EQ(fp::chooseShift(masks, fp::magnitude(c.low) | fp::magnitude(c.high)), c.shift);
     }
 }
 
