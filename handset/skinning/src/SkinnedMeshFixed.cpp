@@ -57,7 +57,7 @@ void writeDiagnostics(const std::string& text)
 }
 
 // One record's share of a run of vertices, added to their 16.16 accumulators (or stored, for the
-// first share of the run); the bone's matrix stays in registers for the whole run. The last
+// first share of the run), one bone over the whole run so that its matrix is read once. The last
 // share of a run gathers the magnitudes of the sums it leaves (see chooseShift).
 template <bool FIRST, bool LAST, class T, class Influence>
 uint32_t addPositionShares(const T* values, int32_t* accumulators, size_t first, size_t end,
@@ -65,19 +65,14 @@ uint32_t addPositionShares(const T* values, int32_t* accumulators, size_t first,
 {
     uint32_t magnitudes = 0;
     const int64_t* m = influence.group->getFixedMatrix();
-    const int64_t m00 = m[0], m01 = m[1], m02 = m[2], m03 = m[3];
-    const int64_t m10 = m[4], m11 = m[5], m12 = m[6], m13 = m[7];
-    const int64_t m20 = m[8], m21 = m[9], m22 = m[10], m23 = m[11];
     const int32_t factor = influence.factor;
     for (size_t v = first; v < end; ++v) {
-        const int64_t x = values[v * 3], y = values[v * 3 + 1], z = values[v * 3 + 2];
-        const uint64_t t0 = uint64_t(m00) * uint64_t(x) + uint64_t(m01) * uint64_t(y) + uint64_t(m02) * uint64_t(z) + uint64_t(m03);
-        const uint64_t t1 = uint64_t(m10) * uint64_t(x) + uint64_t(m11) * uint64_t(y) + uint64_t(m12) * uint64_t(z) + uint64_t(m13);
-        const uint64_t t2 = uint64_t(m20) * uint64_t(x) + uint64_t(m21) * uint64_t(y) + uint64_t(m22) * uint64_t(z) + uint64_t(m23);
+        const int32_t x = values[v * 3], y = values[v * 3 + 1], z = values[v * 3 + 2];
+        const int64_t t0 = applyRow(m, x, y, z), t1 = applyRow(m + 4, x, y, z), t2 = applyRow(m + 8, x, y, z);
         int32_t* a = accumulators + v * 3;
-        const uint32_t s0 = uint32_t(weightedShare(factor, int64_t(t0)));
-        const uint32_t s1 = uint32_t(weightedShare(factor, int64_t(t1)));
-        const uint32_t s2 = uint32_t(weightedShare(factor, int64_t(t2)));
+        const uint32_t s0 = uint32_t(weightedShare(factor, t0));
+        const uint32_t s1 = uint32_t(weightedShare(factor, t1));
+        const uint32_t s2 = uint32_t(weightedShare(factor, t2));
         // The accumulators wrap on overflow.
         a[0] = int32_t(FIRST ? s0 : uint32_t(a[0]) + s0);
         a[1] = int32_t(FIRST ? s1 : uint32_t(a[1]) + s1);
