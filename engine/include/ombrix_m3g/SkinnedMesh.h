@@ -52,7 +52,7 @@ public:
     struct BoneGroup {
         boost::shared_ptr<Node> m_bone;
         Transform m_restTransform;
-        Transform m_boneTransform; // kept for the handset build's fixed-point skinning
+        Transform m_boneTransform; // not read by the floating-point skinning
     };
 #endif
 
