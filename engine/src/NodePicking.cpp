@@ -8,8 +8,8 @@
 #include <boost/pointer_cast.hpp>
 
 #include <memory>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 namespace ombrix_m3g {
 
