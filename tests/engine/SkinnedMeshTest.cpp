@@ -511,6 +511,27 @@ TEST(SkinnedMesh, PositionsWrapAndOverflowIsReported)
     EXPECT_EQ(byteErr.find("Z overflow"), std::string::npos) << byteErr;
 }
 
+TEST(SkinnedMesh, OverflowsFollowTheMatricesOfTheirRecord)
+{
+    // Vertex 0 overflows under the second record, vertex 1 under the first: each line comes
+    // after the matrices of the record whose share overflowed.
+    Rig rig;
+    auto mesh = skinnedMesh(vertices(shortArray({32700, 0, 0, 32760, 0, 0})), rig.skeleton);
+    bind(*mesh, rig.arm, 1, 0, 2);
+    bind(*mesh, rig.hand, 1, 0, 1);
+    rig.arm->setTranslation(10, 0, 0);
+    rig.hand->setTranslation(1000, 0, 0);
+    const std::string err = skin(*mesh);
+    const size_t first = err.find("++++++++++++++++++++++ X overflow!!  32770.00\n");
+    const size_t secondRecord = err.rfind("boneToRootTrans\n");
+    const size_t second = err.find("++++++++++++++++++++++ X overflow!!  33210.00\n");
+    ASSERT_NE(first, std::string::npos) << err;
+    ASSERT_NE(second, std::string::npos) << err;
+    EXPECT_LT(first, secondRecord) << err;
+    EXPECT_LT(secondRecord, second) << err;
+    EXPECT_EQ(err.find("overflow", err.find('\n', first)), err.find("overflow", second)) << err; // no other line
+}
+
 TEST(SkinnedMesh, EveryDrawReportsItsMatrices)
 {
     Rig rig;
