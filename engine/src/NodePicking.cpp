@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace ombrix_m3g {
 
@@ -19,13 +20,40 @@ bool passes(const Node& node, int scope)
     return node.isPickingEnabled() && node.isRenderingEnabled() && (node.getScope() & scope) != 0;
 }
 
+// The work lists of a pick, kept from one pick to the next so that picking does not allocate.
+// A pick borrows them and hands them back empty, so no mesh is kept alive between picks.
+struct PickLists {
+    std::vector<boost::shared_ptr<Node>> pending;
+    std::vector<boost::shared_ptr<Mesh>> meshes;
+};
+
+thread_local PickLists t_spareLists;
+
+class BorrowedPickLists {
+public:
+    BorrowedPickLists() { std::swap(m_lists, t_spareLists); }
+    ~BorrowedPickLists()
+    {
+        m_lists.pending.clear();
+        m_lists.meshes.clear();
+        std::swap(m_lists, t_spareLists);
+    }
+    BorrowedPickLists(const BorrowedPickLists&) = delete;
+    BorrowedPickLists& operator=(const BorrowedPickLists&) = delete;
+    PickLists* operator->() { return &m_lists; }
+
+private:
+    PickLists m_lists;
+};
+
 }
 
 // Depth first without recursion: a mesh that passes is a candidate (nothing below it is
 // visited); a group that passes is descended; anything else is ignored.
-void Node::collectPickables(const boost::shared_ptr<Node>& node, int scope, std::vector<boost::shared_ptr<Mesh>>& pickList)
+void Node::collectPickables(const boost::shared_ptr<Node>& node, int scope, std::vector<boost::shared_ptr<Node>>& pending,
+                            std::vector<boost::shared_ptr<Mesh>>& pickList)
 {
-    std::vector<boost::shared_ptr<Node>> pending{node};
+    pending.assign(1, node);
     while (!pending.empty()) {
         const boost::shared_ptr<Node> next = pending.back();
         pending.pop_back();
@@ -55,13 +83,30 @@ bool Node::pick(int scope, float ox, float oy, float oz, float dx, float dy, flo
     result->setRay(origin, direction);
     result->setDistance(0.0f);
 
-    // The list lives for this pick only, so no mesh is kept alive by it afterwards.
-    std::vector<boost::shared_ptr<Mesh>> pickList;
+    BorrowedPickLists lists;
     const boost::shared_ptr<Node> self = boost::static_pointer_cast<Node>(shared_from_this());
-    collectPickables(self, scope, pickList);
-    for (const boost::shared_ptr<Mesh>& mesh : pickList) {
+    collectPickables(self, scope, lists->pending, lists->meshes);
+    // The to-root transforms are fresh: each mesh's transform to this node is the inverse of
+    // this node's, taken once, times the mesh's own.
+    const bool isRoot = !getParent();
+    Transform rootToPicker;
+    bool haveRootToPicker = isRoot;
+    for (const boost::shared_ptr<Mesh>& mesh : lists->meshes) {
+        const Node& meshNode = *mesh;
         Transform meshToPicker;
-        mesh->getTransformTo(self, meshToPicker);
+        if (mesh.get() != this) {
+            if (!haveRootToPicker) {
+                rootToPicker.set(m_toRootTransform);
+                rootToPicker.invert();
+                haveRootToPicker = true;
+            }
+            if (isRoot) {
+                meshToPicker.set(meshNode.m_toRootTransform);
+            } else {
+                meshToPicker.set(rootToPicker);
+                meshToPicker.postMultiply(meshNode.m_toRootTransform);
+            }
+        }
         mesh->pickSubmeshes(origin, direction, meshToPicker, result);
     }
     return result->getDistance() != 0.0f;

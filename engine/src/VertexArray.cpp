@@ -128,10 +128,27 @@ std::array<float, 4> VertexArray::getVertex(int index) const
         throw std::out_of_range("Invalid vertex index");
     std::array<float, 4> vertex = {0.0f, 0.0f, 0.0f, 0.0f};
     const size_t first = size_t(index) * size_t(m_componentCount);
+#ifdef OMBRIX_M3G_HANDSET
+    // A skinned array is picked as it is drawn: from its 16-bit output.
+    if (hasSkinnedOutput()) {
+        for (int c = 0; c < m_componentCount; ++c)
+            vertex[size_t(c)] = float(skinnedShorts()[first + size_t(c)]);
+        return vertex;
+    }
+#endif
     for (int c = 0; c < m_componentCount; ++c)
         vertex[size_t(c)] = float(valueAt(first + size_t(c)));
     return vertex;
 }
+
+#ifdef OMBRIX_M3G_HANDSET
+void VertexArray::allocateSkinning()
+{
+    m_fixedComponents.assign(componentTotal(), 0);
+    if (m_componentSize == 1)
+        m_skinnedShorts.assign(componentTotal(), 0);
+}
+#endif
 
 void VertexArray::expandToRGBA()
 {

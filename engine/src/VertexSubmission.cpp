@@ -26,6 +26,22 @@ GLenum componentType(const VertexArray& array)
     return array.getComponentType() == 1 ? GL_BYTE : GL_SHORT;
 }
 
+// Points a position or normal array at OpenGL ES: the skinning's 16-bit output where the
+// buffer holds skinned positions (handset), else the values as stored.
+template <class Pointer>
+void pointAtValues(const VertexBuffer& buffer, const VertexArray& array, Pointer point)
+{
+#ifdef OMBRIX_M3G_HANDSET
+    if (buffer.hasSkinnedPositions() && array.hasSkinnedOutput()) {
+        point(GLenum(GL_SHORT), static_cast<const void*>(array.skinnedShorts()));
+        return;
+    }
+#else
+    (void)buffer;
+#endif
+    point(componentType(array), array.data());
+}
+
 }
 
 void noteLightSpace(const Transform& modelview)
@@ -103,12 +119,14 @@ void renderVertexBuffers(DrawSetup& setup, const VertexBuffer& vertices, float a
     glEnableClientState(GL_VERTEX_ARRAY);
     glTranslatef(scaleBias[1], scaleBias[2], scaleBias[3]);
     glScalef(scaleBias[0], scaleBias[0], scaleBias[0]);
-    glVertexPointer(positions->getComponentCount(), componentType(*positions), 0, positions->data());
+    pointAtValues(vertices, *positions, [&](GLenum type, const void* values) {
+        glVertexPointer(positions->getComponentCount(), type, 0, values);
+    });
 
     if (const boost::shared_ptr<VertexArray>& normals = vertices.getNormals()) {
         limit = std::min(limit, normals->getVertexCount());
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(componentType(*normals), 0, normals->data());
+        pointAtValues(vertices, *normals, [](GLenum type, const void* values) { glNormalPointer(type, 0, values); });
     } else {
         glDisableClientState(GL_NORMAL_ARRAY);
     }

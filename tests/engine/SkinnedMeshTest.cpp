@@ -60,12 +60,14 @@ boost::shared_ptr<VertexArray> shortArray(const std::vector<int16_t>& xyz)
     return array;
 }
 
+#ifdef OMBRIX_M3G_DESKTOP
 boost::shared_ptr<VertexArray> byteArray(const std::vector<int8_t>& xyz)
 {
     auto array = VertexArray::create(int(xyz.size() / 3), 3, 1);
     array->set(0, array->getVertexCount(), xyz.data());
     return array;
 }
+#endif
 
 boost::shared_ptr<VertexBuffer> vertices(const boost::shared_ptr<VertexArray>& positions, float scale = 1.0f,
                                          const float* bias = nullptr)
@@ -116,6 +118,7 @@ std::string skin(SkinnedMesh& mesh)
     return errorOutput([&] { mesh.prepareVertexBuffer(); });
 }
 
+#ifdef OMBRIX_M3G_DESKTOP
 Values values(const boost::shared_ptr<VertexArray>& array)
 {
     Values out;
@@ -128,11 +131,14 @@ Values drawnPositions(const SkinnedMesh& mesh)
 {
     return values(mesh.getDrawVertexBuffer()->getPositions(nullptr));
 }
+#endif
 
+#ifdef OMBRIX_M3G_DESKTOP
 Values drawnNormals(const SkinnedMesh& mesh)
 {
     return values(mesh.getDrawVertexBuffer()->getNormals());
 }
+#endif
 
 std::vector<uint8_t> storage(const VertexArray& array)
 {
@@ -140,12 +146,14 @@ std::vector<uint8_t> storage(const VertexArray& array)
     return std::vector<uint8_t>(array.bytes(), array.bytes() + size);
 }
 
+#ifdef OMBRIX_M3G_DESKTOP
 Transform fromRows(const std::vector<float>& rows)
 {
     Transform t;
     t.set(rows.data());
     return t;
 }
+#endif
 
 std::vector<float> rowsOf(const Transform& t)
 {
@@ -217,6 +225,8 @@ TEST(SkinnedMesh, CreateChecksInOrder)
     EXPECT_EQ(refs, (std::vector<boost::shared_ptr<Object3D>>{rig.skeleton, appearance, strips[0], base}));
 }
 
+#ifdef OMBRIX_M3G_DESKTOP
+// The floating-point skinning; the handset build skins in fixed point (its own tests).
 TEST(SkinnedMesh, AddTransformChecksInOrderAndKeepsNothingOfARejectedCall)
 {
     Rig rig;
@@ -501,6 +511,27 @@ TEST(SkinnedMesh, PositionsWrapAndOverflowIsReported)
     EXPECT_EQ(byteErr.find("Z overflow"), std::string::npos) << byteErr;
 }
 
+TEST(SkinnedMesh, OverflowsFollowTheMatricesOfTheirRecord)
+{
+    // Vertex 0 overflows under the second record, vertex 1 under the first: each line comes
+    // after the matrices of the record whose share overflowed.
+    Rig rig;
+    auto mesh = skinnedMesh(vertices(shortArray({32700, 0, 0, 32760, 0, 0})), rig.skeleton);
+    bind(*mesh, rig.arm, 1, 0, 2);
+    bind(*mesh, rig.hand, 1, 0, 1);
+    rig.arm->setTranslation(10, 0, 0);
+    rig.hand->setTranslation(1000, 0, 0);
+    const std::string err = skin(*mesh);
+    const size_t first = err.find("++++++++++++++++++++++ X overflow!!  32770.00\n");
+    const size_t secondRecord = err.rfind("boneToRootTrans\n");
+    const size_t second = err.find("++++++++++++++++++++++ X overflow!!  33210.00\n");
+    ASSERT_NE(first, std::string::npos) << err;
+    ASSERT_NE(second, std::string::npos) << err;
+    EXPECT_LT(first, secondRecord) << err;
+    EXPECT_LT(secondRecord, second) << err;
+    EXPECT_EQ(err.find("overflow", err.find('\n', first)), err.find("overflow", second)) << err; // no other line
+}
+
 TEST(SkinnedMesh, EveryDrawReportsItsMatrices)
 {
     Rig rig;
@@ -664,6 +695,8 @@ TEST(SkinnedMesh, NoPositionsNoSkinning)
     EXPECT_FALSE(bare->prepareVertexBuffer()->getPositions(nullptr));
 }
 
+#endif
+
 TEST(SkinnedMesh, BoneVerticesListEveryRangeOfTheBone)
 {
     Rig rig;
@@ -718,6 +751,8 @@ TEST(SkinnedMesh, BoneVerticesListEveryRangeOfTheBone)
     }
 }
 
+#ifdef OMBRIX_M3G_DESKTOP
+// The floating-point skinning; the handset build skins in fixed point (its own tests).
 TEST(SkinnedMesh, DuplicateIsAWorkingCopy)
 {
     Rig rig;
@@ -787,6 +822,8 @@ TEST(SkinnedMesh, DuplicateIsAWorkingCopy)
     skin(*copy);
     EXPECT_EQ(drawnPositions(*copy), (Values{12, 20, 32, 40, 55, 60, 72, 84, 92}));
 }
+
+#endif
 
 namespace {
 
@@ -864,6 +901,7 @@ TEST(SkinnedMesh, LoadBuildsTheSkinning)
     mesh->getBoneTransform(arm, rest);
     EXPECT_EQ(rowsOf(rest), (std::vector<float>{1, 0, 0, -5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
 
+#ifdef OMBRIX_M3G_DESKTOP
     // Each transform is reported as it is added, then the sums of the whole mesh.
     EXPECT_EQ(result.err.find("addTransform: 0 2 \naddTransform matrix\n"), 0u) << result.err;
     EXPECT_NE(result.err.find("addTransform: 1 3 \naddTransform matrix\n"), std::string::npos) << result.err;
@@ -875,13 +913,26 @@ TEST(SkinnedMesh, LoadBuildsTheSkinning)
                              "\n";
     ASSERT_GE(result.err.size(), sums.size());
     EXPECT_EQ(result.err.substr(result.err.size() - sums.size()), sums) << result.err;
+#else
+    // The bones are numbered at set-up, the skeleton first; nothing is reported per transform.
+    EXPECT_EQ(result.err.find("+++Bone traverse+++  Node:[88], index:0\n"), 0u) << result.err;
+    EXPECT_NE(result.err.find("initBoneInfoArray(), create BG for bone[88]  boneIndex=0\n"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("addTransform"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("weight sum"), std::string::npos) << result.err;
+#endif
 
     // No transforms at all is a skinned mesh that draws its base.
     const auto plain = loadObjects(skinnedScene(skinnedFields(8, {})));
     auto still = boost::dynamic_pointer_cast<SkinnedMesh>(plain.objects.at(9));
     ASSERT_TRUE(still);
     skin(*still);
-    EXPECT_EQ(drawnPositions(*still), (Values{0, 0, 0, 10, 0, 0, 0, 10, 0, 10, 10, 0}));
+    const auto& drawn = still->getDrawVertexBuffer();
+    std::vector<float> shown;
+    for (int v = 0; v < 4; ++v)
+        for (float c : drawn->getVertex(v))
+            shown.push_back(c);
+    EXPECT_EQ(shown, (std::vector<float>{0, 0, 0, 10, 0, 0, 0, 10, 0, 10, 10, 0}));
 }
 
 TEST(SkinnedMesh, LoadRefusesBadReferencesAndRanges)

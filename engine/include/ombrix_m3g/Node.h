@@ -95,6 +95,13 @@ public:
 
     void printTree(int depth);
 
+#ifdef OMBRIX_M3G_HANDSET
+    // The node's place in the pre-order numbering of the skeleton it was last set up in; -1
+    // before any. Written only by the fixed-point skinning's set-up.
+    int getBoneIndex() const { return m_boneIndex; }
+    void setBoneIndex(int index) { m_boneIndex = index; }
+#endif
+
     void load(M3gObjectInputStream& stream, const ObjectList& objects);
 
 protected:
@@ -113,6 +120,7 @@ private:
     void duplicateChildren(Node& copy);
     // Appends the meshes of node's subtree that can be picked in this scope.
     static void collectPickables(const boost::shared_ptr<Node>& node, int scope,
+                                 std::vector<boost::shared_ptr<Node>>& pending,
                                  std::vector<boost::shared_ptr<Mesh>>& pickList);
     void alignSelf(const boost::shared_ptr<Node>& reference);
     void storeAlignment(const boost::shared_ptr<Node>& zRef, int zTarget, const boost::shared_ptr<Node>& yRef,
@@ -134,6 +142,9 @@ private:
     int m_scope = -1;
     boost::weak_ptr<Node> m_root;
     ombrix_ok::OKMutex m_childLock;
+#ifdef OMBRIX_M3G_HANDSET
+    int m_boneIndex = -1;
+#endif
 };
 
 }

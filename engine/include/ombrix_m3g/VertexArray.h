@@ -60,6 +60,18 @@ public:
 
     void printValues() const;
 
+#ifdef OMBRIX_M3G_HANDSET
+    // The fixed-point skinning's storage: one 16.16 accumulator per component value and the
+    // 16-bit output, which a 2-byte array keeps in its own values and a 1-byte array beside
+    // them. Empty until allocateSkinning.
+    void allocateSkinning();
+    bool hasSkinnedOutput() const { return !m_fixedComponents.empty(); }
+    int32_t* fixedComponents() { return m_fixedComponents.data(); }
+    const int32_t* fixedComponents() const { return m_fixedComponents.data(); }
+    int16_t* skinnedShorts() { return m_componentSize == 2 ? m_values.data() : m_skinnedShorts.data(); }
+    const int16_t* skinnedShorts() const { return m_componentSize == 2 ? m_values.data() : m_skinnedShorts.data(); }
+#endif
+
     void load(M3gObjectInputStream& stream, const ObjectList& objects);
 
 protected:
@@ -81,6 +93,10 @@ private:
     // 16-bit storage; a 1-byte array uses its bytes. Zeroed on allocation.
     std::vector<int16_t> m_values;
     std::vector<uint8_t> m_rgbaColors;
+#ifdef OMBRIX_M3G_HANDSET
+    std::vector<int32_t> m_fixedComponents;
+    std::vector<int16_t> m_skinnedShorts;
+#endif
 };
 
 // Blends morph targets into result: result = base + sum of trunc(weight_k * (target_k - base)),

@@ -64,6 +64,13 @@ public:
 
     void dump() const;
 
+#ifdef OMBRIX_M3G_HANDSET
+    // Set on the fixed-point skinning's output buffer: its positions and normals are drawn from
+    // their arrays' 16-bit skinned output.
+    void setSkinnedPositions() { m_skinnedPositions = true; }
+    bool hasSkinnedPositions() const { return m_skinnedPositions; }
+#endif
+
     void load(M3gObjectInputStream& stream, const ObjectList& objects);
 
 protected:
@@ -93,6 +100,9 @@ private:
     boost::shared_ptr<VertexArray> m_positions;
     float m_alphaFactor = -1.0f; // -1: no valid copy, e.g. after setColors
     unsigned m_alphaColorsVersion = 0;
+#ifdef OMBRIX_M3G_HANDSET
+    bool m_skinnedPositions = false;
+#endif
 };
 
 }
