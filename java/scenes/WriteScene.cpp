@@ -1,6 +1,7 @@
 // Writes the M3G scenes that come with the Java side, with the project's own M3G writer:
 //   viewer  a textured, lit cube turning under keyframe animation, for the viewer
 //   quad    a red square on a dark blue background seen by a parallel camera, for the tests
+//   crowd   a World of 3000 empty Groups, for the tests of many objects
 // Usage: m3g_write_scene NAME FILE
 #include "M3gWriter.h"
 #include "ObjectEncoders.h"
@@ -21,6 +22,7 @@ enum ObjectType : uint8_t {
     APPEARANCE = 3,
     BACKGROUND = 4,
     CAMERA = 5,
+    GROUP = 9,
     IMAGE2D = 10,
     TRIANGLE_STRIP_ARRAY = 11,
     LIGHT = 12,
@@ -205,12 +207,25 @@ M3gFile quadScene()
     return b.file(false);
 }
 
+M3gFile crowdScene()
+{
+    SceneBuilder b;
+    WorldFields world;
+    for (int i = 0; i < 3000; ++i) {
+        GroupFields group;
+        group.userID = uint32_t(i + 1);
+        world.children.push_back(b.add(GROUP, group));
+    }
+    b.add(WORLD, world);
+    return b.file(true);
+}
+
 }
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s viewer|quad FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s viewer|quad|crowd FILE\n", argv[0]);
         return 2;
     }
     const std::string name = argv[1];
@@ -219,6 +234,8 @@ int main(int argc, char** argv)
         file = viewerScene();
     } else if (name == "quad") {
         file = quadScene();
+    } else if (name == "crowd") {
+        file = crowdScene();
     } else {
         std::fprintf(stderr, "unknown scene \"%s\"\n", name.c_str());
         return 2;

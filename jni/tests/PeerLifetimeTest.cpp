@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <jvmti.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -21,13 +22,16 @@ using ombrix_m3g::ObjectHandle;
 namespace {
 
 
-// Records every DeleteWeakGlobalRef the VM serves, with the thread it came from.
-struct WeakRefDeletions {
+// Records every DeleteWeakGlobalRef the VM serves, with the thread it came from, and counts
+// the DeleteLocalRef calls.
+struct Deletions {
     std::mutex mutex;
     std::vector<std::thread::id> threads;
-    void(JNICALL* original)(JNIEnv*, jweak) = nullptr;
+    std::atomic<long> localRefs{0};
+    void(JNICALL* originalWeak)(JNIEnv*, jweak) = nullptr;
+    void(JNICALL* originalLocal)(JNIEnv*, jobject) = nullptr;
 };
-WeakRefDeletions g_deletions;
+Deletions g_deletions;
 
 void JNICALL recordingDeleteWeakGlobalRef(JNIEnv* env, jweak ref)
 {
@@ -35,10 +39,16 @@ void JNICALL recordingDeleteWeakGlobalRef(JNIEnv* env, jweak ref)
         std::lock_guard<std::mutex> lock(g_deletions.mutex);
         g_deletions.threads.push_back(std::this_thread::get_id());
     }
-    g_deletions.original(env, ref);
+    g_deletions.originalWeak(env, ref);
 }
 
-void recordWeakRefDeletions()
+void JNICALL countingDeleteLocalRef(JNIEnv* env, jobject ref)
+{
+    ++g_deletions.localRefs;
+    g_deletions.originalLocal(env, ref);
+}
+
+void recordDeletions()
 {
     static std::once_flag installed;
     std::call_once(installed, [] {
@@ -46,8 +56,10 @@ void recordWeakRefDeletions()
         ASSERT_EQ(JNI_OK, jvm()->GetEnv(reinterpret_cast<void**>(&ti), JVMTI_VERSION_1_2));
         jniNativeInterface* table = nullptr;
         ASSERT_EQ(JVMTI_ERROR_NONE, ti->GetJNIFunctionTable(&table));
-        g_deletions.original = table->DeleteWeakGlobalRef;
+        g_deletions.originalWeak = table->DeleteWeakGlobalRef;
         table->DeleteWeakGlobalRef = &recordingDeleteWeakGlobalRef;
+        g_deletions.originalLocal = table->DeleteLocalRef;
+        table->DeleteLocalRef = &countingDeleteLocalRef;
         ASSERT_EQ(JVMTI_ERROR_NONE, ti->SetJNIFunctionTable(table));
         ti->Deallocate(reinterpret_cast<unsigned char*>(table));
     });
@@ -125,7 +137,7 @@ TEST_F(PeerLifetime, CellsShareTheEngineObjectsCount)
 
 TEST_F(PeerLifetime, LastOwnerOnAnUnattachedThreadReleasesThePeerReferenceAndDetaches)
 {
-    recordWeakRefDeletions();
+    recordDeletions();
     jobject copy = duplicateOfMesh();
     boost::shared_ptr<Object3D> lastOwner = objectOfPeer(env, copy);
     dropPeer(copy, lastOwner);
@@ -151,7 +163,7 @@ TEST_F(PeerLifetime, LastOwnerOnAnUnattachedThreadReleasesThePeerReferenceAndDet
 
 TEST_F(PeerLifetime, ThreadAlreadyAttachedStaysAttached)
 {
-    recordWeakRefDeletions();
+    recordDeletions();
     jobject copy = duplicateOfMesh();
     boost::shared_ptr<Object3D> lastOwner = objectOfPeer(env, copy);
     dropPeer(copy, lastOwner);
@@ -173,6 +185,19 @@ TEST_F(PeerLifetime, ThreadAlreadyAttachedStaysAttached)
     EXPECT_EQ(JNI_OK, envAfter);
     std::lock_guard<std::mutex> lock(g_deletions.mutex);
     EXPECT_EQ(1u, g_deletions.threads.size());
+}
+
+// Loading thousands of objects makes a peer for each inside one native call: each local
+// reference is deleted once stored, or the VM's local reference table overflows.
+TEST_F(PeerLifetime, LoaderDeletesTheLocalReferenceOfEveryElement)
+{
+    recordDeletions();
+    const long before = g_deletions.localRefs;
+    jobjectArray all = loadScene(env, "crowd");
+    ASSERT_EQ("", takeJavaException(env));
+    EXPECT_EQ(3002, env->GetArrayLength(all));
+    EXPECT_GE(g_deletions.localRefs - before, 3001);
+    env->DeleteLocalRef(all);
 }
 
 }
