@@ -127,16 +127,17 @@ M3gFile viewerScene()
     TriangleStripArrayFields strips;
     strips.stripLengths = {4, 4, 4, 4, 4, 4};
 
-    // One turn about a tilted axis every eight seconds.
+    // One turn every eight seconds about an axis tilted towards the camera, so that the
+    // turning shows every face (about a diagonal the cube would only wobble).
     KeyframeSequenceFields turn;
     turn.interpolation = 177; // SLERP
     turn.repeatMode = 193;    // LOOP
     turn.duration = 8000;
     turn.validRangeLast = 4;
-    const float axis = 1.0f / std::sqrt(3.0f);
+    const float length = std::sqrt(0.2f * 0.2f + 1.0f + 0.5f * 0.5f);
     for (int k = 0; k <= 4; ++k) {
         turn.times.push_back(uint32_t(k * 2000));
-        turn.values.push_back(quaternion(float(k * 90), axis, axis, axis));
+        turn.values.push_back(quaternion(float(k * 90), 0.2f / length, 1.0f / length, 0.5f / length));
     }
     AnimationControllerFields controller;
     AnimationTrackFields track;
