@@ -2,6 +2,7 @@
 //   viewer  a textured, lit cube turning under keyframe animation, for the viewer
 //   quad    a red square on a dark blue background seen by a parallel camera, for the tests
 //   crowd   a World of 3000 empty Groups, for the tests of many objects
+//   depth   the quad scene's view of a near red square drawn before a far green one
 // Usage: m3g_write_scene NAME FILE
 #include "M3gWriter.h"
 #include "ObjectEncoders.h"
@@ -208,6 +209,44 @@ M3gFile quadScene()
     return b.file(false);
 }
 
+// A square of half-size 0.5 at depth z in a flat colour, with an appearance of its own.
+MeshFields square(SceneBuilder& b, int z, uint32_t argb)
+{
+    VertexArrayFields positions;
+    positions.componentSize = 2;
+    positions.componentCount = 3;
+    positions.vertexCount = 4;
+    positions.values = {-1, -1, z, 1, -1, z, -1, 1, z, 1, 1, z};
+    VertexBufferFields vertices;
+    vertices.defaultColor = argb;
+    vertices.positions = b.add(VERTEX_ARRAY, positions);
+    vertices.positionScale = 0.5f;
+    TriangleStripArrayFields strip;
+    strip.stripLengths = {4};
+    MeshFields mesh;
+    mesh.vertexBuffer = b.add(VERTEX_BUFFER, vertices);
+    mesh.submeshes = {Submesh{b.add(TRIANGLE_STRIP_ARRAY, strip), b.add(APPEARANCE, AppearanceFields())}};
+    return mesh;
+}
+
+// Drawn in child order, the far square would cover the near one without a depth buffer.
+M3gFile depthScene()
+{
+    SceneBuilder b;
+    CameraFields camera;
+    camera.projectionType = 49; // PARALLEL
+    camera.projectionParams = {2, 1, 1, 100};
+    camera.componentTransform = ComponentTransform{{0, 0, 10}, {1, 1, 1}, 0, {0, 0, 1}};
+    BackgroundFields background;
+    background.color = 0xFF102040;
+    WorldFields world;
+    world.children = {b.add(CAMERA, camera), b.add(MESH, square(b, 2, 0xFFFF0000)), b.add(MESH, square(b, -2, 0xFF00FF00))};
+    world.activeCamera = world.children[0];
+    world.background = b.add(BACKGROUND, background);
+    b.add(WORLD, world);
+    return b.file(false);
+}
+
 M3gFile crowdScene()
 {
     SceneBuilder b;
@@ -226,7 +265,7 @@ M3gFile crowdScene()
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s viewer|quad|crowd FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s viewer|quad|crowd|depth FILE\n", argv[0]);
         return 2;
     }
     const std::string name = argv[1];
@@ -237,6 +276,8 @@ int main(int argc, char** argv)
         file = quadScene();
     } else if (name == "crowd") {
         file = crowdScene();
+    } else if (name == "depth") {
+        file = depthScene();
     } else {
         std::fprintf(stderr, "unknown scene \"%s\"\n", name.c_str());
         return 2;

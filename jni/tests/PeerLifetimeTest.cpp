@@ -122,6 +122,7 @@ protected:
 TEST_F(PeerLifetime, CellsShareTheEngineObjectsCount)
 {
     jobject mesh = find(worldHandle, 20);
+    EXPECT_GT(uint64_t(handleOf(env, mesh)), 0xFFFFFFFFull) << "handles carry the whole 64-bit address";
     const boost::shared_ptr<Object3D>& object = objectOfPeer(env, mesh);
     EXPECT_EQ(2, object.use_count()) << "the world's child list and the peer's cell";
     jobject again = find(worldHandle, 20);
@@ -198,6 +199,21 @@ TEST_F(PeerLifetime, LoaderDeletesTheLocalReferenceOfEveryElement)
     EXPECT_EQ(3002, env->GetArrayLength(all));
     EXPECT_GE(g_deletions.localRefs - before, 3001);
     env->DeleteLocalRef(all);
+}
+
+// Releasing a handle (the Cleaner's thread calls destroyObject3DN) only queues it: the cell is
+// deleted by the next call into the library, on the caller's thread.
+TEST_F(PeerLifetime, ReleaseOnlyQueuesUntilTheNextCall)
+{
+    jobject copy = duplicateOfMesh();
+    env->NewGlobalRef(copy); // kept for good: its Cleaner must not release the cell a second time
+    const jlong handle = handleOf(env, copy);
+    boost::shared_ptr<Object3D> object = objectOfPeer(env, copy);
+    callStaticVoid(env, "Object3D", "destroyObject3DN", "(J)V", handle);
+    EXPECT_EQ(2, object.use_count()) << "queued, not deleted";
+    callIntoTheLibrary();
+    EXPECT_EQ(1, object.use_count()) << "deleted by the next call";
+    env->DeleteLocalRef(copy);
 }
 
 }

@@ -92,10 +92,16 @@ protected:
     {
         ASSERT_NE(nullptr, display) << "runs under a private X server";
         g3d = callStaticObject(env, "Graphics3D", "getInstance", "()Ljavax/microedition/m3g/Graphics3D;");
-        jobjectArray all = loadScene(env, "quad");
-        ASSERT_EQ("", takeJavaException(env));
-        world = env->GetObjectArrayElement(all, env->GetArrayLength(all) - 1);
+        world = loadWorld("quad");
+    }
+
+    jobject loadWorld(const char* scene)
+    {
+        jobjectArray all = loadScene(env, scene);
+        EXPECT_EQ("", takeJavaException(env));
+        jobject last = env->GetObjectArrayElement(all, env->GetArrayLength(all) - 1);
         env->DeleteLocalRef(all);
+        return last;
     }
 
     void TearDown() override
@@ -164,6 +170,18 @@ TEST_F(Window_, FirstBindOpensTheWindowsAndAFrameShowsTheScene)
     EXPECT_EQ(0xFF0000u, pixelAt(display, children[0], child.width / 2, child.height / 2)) << "the red square";
     EXPECT_EQ(0x102040u, pixelAt(display, children[0], 5, 5)) << "the background";
     EXPECT_EQ(0x102040u, pixelAt(display, children[0], child.width - 5, child.height - 5));
+}
+
+// The window's surface has a depth buffer: the near square stays in front of the far one drawn
+// after it.
+TEST_F(Window_, TheWindowHasADepthBuffer)
+{
+    world = loadWorld("depth");
+    ASSERT_EQ("", renderFrame());
+    const std::vector<Window> children = childrenOf(display, findMainWindow(display));
+    ASSERT_EQ(1u, children.size());
+    const XWindowFacts child = factsOf(display, children[0]);
+    EXPECT_EQ(0xFF0000u, pixelAt(display, children[0], child.width / 2, child.height / 2));
 }
 
 TEST_F(Window_, ClosingTheWindowIsSurvived)
