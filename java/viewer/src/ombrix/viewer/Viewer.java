@@ -32,16 +32,32 @@ public final class Viewer {
         }
         if (scene == null)
             usage();
-        World world = findWorld(Loader.load(scene));
-        if (world == null) {
-            System.err.println("viewer: " + scene + " holds no World");
-            System.exit(1);
+        World world = null;
+        try {
+            world = findWorld(Loader.load(scene));
+        } catch (IOException e) {
+            fail("cannot load " + scene + ": " + e.getMessage());
         }
-        show(world, (long) (seconds * 1000));
+        if (world == null)
+            fail(scene + " holds no World");
+        try {
+            show(world, (long) (seconds * 1000));
+        } catch (IllegalArgumentException | IllegalStateException e) {
+            fail("cannot show the scene: " + e.getMessage());
+        }
         if (png != null) {
-            WindowCapture.savePng("Sample", png);
+            try {
+                WindowCapture.savePng("Sample", png);
+            } catch (IOException e) {
+                fail("cannot save the frame: " + e.getMessage());
+            }
             System.out.println("viewer: saved the last frame to " + png.getAbsolutePath());
         }
+    }
+
+    private static void fail(String message) {
+        System.err.println("viewer: " + message);
+        System.exit(1);
     }
 
     private static void usage() {
