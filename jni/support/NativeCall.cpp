@@ -3,8 +3,6 @@
 namespace scenebridge {
 namespace detail {
 
-thread_local int NativeEntry::s_depth = 0;
-
 void raiseUnlisted(JNIEnv* env, const std::exception& e)
 {
     const char* javaClass = java_exception::Runtime;

@@ -88,7 +88,7 @@ public:
     NativeEntry& operator=(const NativeEntry&) = delete;
 
 private:
-    static thread_local int s_depth;
+    static inline thread_local int s_depth = 0;
 };
 
 // The default Java class of an engine exception that no clause of the native named.
