@@ -4,6 +4,7 @@
 #include "GlCallCounter.h"
 #include "GlContext.h"
 #include "TestScenes.h"
+#include "ThousandMeshWorld.h"
 
 #include "ombrix_m3g/Graphics3D.h"
 #include "ombrix_m3g/Group.h"
@@ -19,39 +20,12 @@ namespace {
 
 using namespace ombrix_m3g;
 
-const int MESHES = 1000;
-const int APPEARANCES = 10;
-
-struct Scene {
-    boost::shared_ptr<World> world;
-    std::vector<boost::shared_ptr<Mesh>> meshes;
-};
+const int APPEARANCES = ombrix_bench::ThousandMeshWorld::APPEARANCES;
+typedef ombrix_bench::ThousandMeshWorld Scene;
 
 Scene& scene()
 {
-    static Scene s = [] {
-        Scene built;
-        built.world = World::create();
-        auto camera = ombrix_test::makeOrthoCamera(64);
-        built.world->addChild(camera);
-        built.world->setActiveCamera(camera);
-        std::vector<boost::shared_ptr<Appearance>> appearances;
-        for (int a = 0; a < APPEARANCES; ++a) {
-            appearances.push_back(Appearance::create());
-            appearances.back()->setLayer(a % 3);
-        }
-        for (int m = 0; m < MESHES; ++m) {
-            const int x = (m % 32) * 4 - 64;
-            const int y = (m / 32) * 4 - 64;
-            auto mesh = ombrix_test::makeRectangle(x, y, x + 3, y + 3, 0, 0xFF000000u | uint32_t(m * 2654435761u),
-                                                   appearances[size_t(m % APPEARANCES)]);
-            mesh->setTranslation(0.5f, 0.5f, 0);
-            built.world->addChild(mesh);
-            built.meshes.push_back(mesh);
-        }
-        return built;
-    }();
-    return s;
+    return ombrix_bench::thousandMeshWorld();
 }
 
 // The first frames compile the rasteriser's shaders for the state in use; keep that out of

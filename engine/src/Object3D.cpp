@@ -230,8 +230,13 @@ jobject Object3D::setBackReference(JNIEnv* env, jobject peer, const void* cell)
 
 void Object3D::forgetJavaPeer(JNIEnv* env, const void* cell)
 {
-    if (m_javaPeer != nullptr && cell != nullptr && cell == m_javaPeerCell)
-        setBackReference(env, nullptr);
+    if (m_javaPeer == nullptr || cell == nullptr || cell != m_javaPeerCell)
+        return;
+    jobject peer = env->NewLocalRef(m_javaPeer);
+    if (peer == nullptr)
+        return; // collected: released with the object, or replaced by the next peer
+    env->DeleteLocalRef(peer);
+    setBackReference(env, nullptr);
 }
 
 #endif

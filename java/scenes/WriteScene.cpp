@@ -1,6 +1,8 @@
 // Writes the M3G scenes that come with the Java side, with the project's own M3G writer:
 //   viewer  a textured, lit cube turning under keyframe animation, for the viewer
 //   quad    a red square on a dark blue background seen by a parallel camera, for the tests
+//   crowd   a World of 3000 empty Groups, for the tests of many objects
+//   depth   the quad scene's view of a near red square drawn before a far green one
 // Usage: m3g_write_scene NAME FILE
 #include "M3gWriter.h"
 #include "ObjectEncoders.h"
@@ -21,6 +23,7 @@ enum ObjectType : uint8_t {
     APPEARANCE = 3,
     BACKGROUND = 4,
     CAMERA = 5,
+    GROUP = 9,
     IMAGE2D = 10,
     TRIANGLE_STRIP_ARRAY = 11,
     LIGHT = 12,
@@ -125,16 +128,17 @@ M3gFile viewerScene()
     TriangleStripArrayFields strips;
     strips.stripLengths = {4, 4, 4, 4, 4, 4};
 
-    // One turn about a tilted axis every eight seconds.
+    // One turn every eight seconds about an axis tilted towards the camera, so that the
+    // turning shows every face (about a diagonal the cube would only wobble).
     KeyframeSequenceFields turn;
     turn.interpolation = 177; // SLERP
     turn.repeatMode = 193;    // LOOP
     turn.duration = 8000;
     turn.validRangeLast = 4;
-    const float axis = 1.0f / std::sqrt(3.0f);
+    const float length = std::sqrt(0.2f * 0.2f + 1.0f + 0.5f * 0.5f);
     for (int k = 0; k <= 4; ++k) {
         turn.times.push_back(uint32_t(k * 2000));
-        turn.values.push_back(quaternion(float(k * 90), axis, axis, axis));
+        turn.values.push_back(quaternion(float(k * 90), 0.2f / length, 1.0f / length, 0.5f / length));
     }
     AnimationControllerFields controller;
     AnimationTrackFields track;
@@ -205,12 +209,63 @@ M3gFile quadScene()
     return b.file(false);
 }
 
+// A square of half-size 0.5 at depth z in a flat colour, with an appearance of its own.
+MeshFields square(SceneBuilder& b, int z, uint32_t argb)
+{
+    VertexArrayFields positions;
+    positions.componentSize = 2;
+    positions.componentCount = 3;
+    positions.vertexCount = 4;
+    positions.values = {-1, -1, z, 1, -1, z, -1, 1, z, 1, 1, z};
+    VertexBufferFields vertices;
+    vertices.defaultColor = argb;
+    vertices.positions = b.add(VERTEX_ARRAY, positions);
+    vertices.positionScale = 0.5f;
+    TriangleStripArrayFields strip;
+    strip.stripLengths = {4};
+    MeshFields mesh;
+    mesh.vertexBuffer = b.add(VERTEX_BUFFER, vertices);
+    mesh.submeshes = {Submesh{b.add(TRIANGLE_STRIP_ARRAY, strip), b.add(APPEARANCE, AppearanceFields())}};
+    return mesh;
+}
+
+// Drawn in child order, the far square would cover the near one without a depth buffer.
+M3gFile depthScene()
+{
+    SceneBuilder b;
+    CameraFields camera;
+    camera.projectionType = 49; // PARALLEL
+    camera.projectionParams = {2, 1, 1, 100};
+    camera.componentTransform = ComponentTransform{{0, 0, 10}, {1, 1, 1}, 0, {0, 0, 1}};
+    BackgroundFields background;
+    background.color = 0xFF102040;
+    WorldFields world;
+    world.children = {b.add(CAMERA, camera), b.add(MESH, square(b, 2, 0xFFFF0000)), b.add(MESH, square(b, -2, 0xFF00FF00))};
+    world.activeCamera = world.children[0];
+    world.background = b.add(BACKGROUND, background);
+    b.add(WORLD, world);
+    return b.file(false);
+}
+
+M3gFile crowdScene()
+{
+    SceneBuilder b;
+    WorldFields world;
+    for (int i = 0; i < 3000; ++i) {
+        GroupFields group;
+        group.userID = uint32_t(i + 1);
+        world.children.push_back(b.add(GROUP, group));
+    }
+    b.add(WORLD, world);
+    return b.file(true);
+}
+
 }
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s viewer|quad FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s viewer|quad|crowd|depth FILE\n", argv[0]);
         return 2;
     }
     const std::string name = argv[1];
@@ -219,6 +274,10 @@ int main(int argc, char** argv)
         file = viewerScene();
     } else if (name == "quad") {
         file = quadScene();
+    } else if (name == "crowd") {
+        file = crowdScene();
+    } else if (name == "depth") {
+        file = depthScene();
     } else {
         std::fprintf(stderr, "unknown scene \"%s\"\n", name.c_str());
         return 2;

@@ -200,6 +200,16 @@ void pumpMessages(Target& t)
     takeXError(d);
 }
 
+// Whether the window can still show a frame. Reading without blocking makes Xlib notice a lost
+// connection; swapping over one would send the frame into the void, slowly.
+bool windowAlive(Target& t)
+{
+    if (t.xDisplay == nullptr || xConnectionLost())
+        return false;
+    XEventsQueued(t.xDisplay, QueuedAfterReading);
+    return !xConnectionLost() && t.childWindow != 0;
+}
+
 }
 
 int renderTargetInitState()
@@ -232,7 +242,8 @@ void presentRenderTarget()
 {
     Target& t = target();
     eglWaitNative(EGL_CORE_NATIVE_ENGINE);
-    eglSwapBuffers(t.display, t.surface);
+    if (windowAlive(t))
+        eglSwapBuffers(t.display, t.surface);
     eglWaitClient();
     pumpMessages(t);
 }

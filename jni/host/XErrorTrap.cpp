@@ -11,17 +11,25 @@ std::mutex g_errorMutex;
 XErrorEvent g_lastError;
 bool g_hasError = false;
 std::atomic<bool> g_connectionLost{false};
+std::atomic<Display*> g_display{nullptr};
+XErrorHandler g_previousErrorHandler = nullptr;
+XIOErrorHandler g_previousIOErrorHandler = nullptr;
 
-int recordError(Display*, XErrorEvent* event)
+// Errors on connections of others in the process go to the handler they had.
+int recordError(Display* display, XErrorEvent* event)
 {
+    if (display != g_display && g_previousErrorHandler != nullptr)
+        return g_previousErrorHandler(display, event);
     std::lock_guard<std::mutex> lock(g_errorMutex);
     g_lastError = *event;
     g_hasError = true;
     return 0;
 }
 
-int connectionLost(Display*)
+int connectionLost(Display* display)
 {
+    if (display != g_display && g_previousIOErrorHandler != nullptr)
+        return g_previousIOErrorHandler(display);
     g_connectionLost = true;
     return 0;
 }
@@ -35,10 +43,11 @@ void noExit(Display*, void*)
 
 void trapXErrors(Display* display)
 {
+    g_display = display;
     static std::once_flag installed;
     std::call_once(installed, [] {
-        XSetErrorHandler(&recordError);
-        XSetIOErrorHandler(&connectionLost);
+        g_previousErrorHandler = XSetErrorHandler(&recordError);
+        g_previousIOErrorHandler = XSetIOErrorHandler(&connectionLost);
     });
     XSetIOErrorExitHandler(display, &noExit, nullptr);
 }

@@ -10,7 +10,8 @@
 
 namespace scenebridge {
 
-// Installs the handlers (once per process) and those for `display`.
+// Takes over the process's X error handlers for `display`, the library's one connection;
+// errors of other connections still reach the handlers installed before.
 void trapXErrors(Display* display);
 
 // The text of the most recent protocol error since the last call, or empty; clears it.

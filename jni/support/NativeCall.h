@@ -8,7 +8,8 @@
 //             as<std::invalid_argument>(java_exception::IllegalArgument),
 //             as<std::runtime_error>(java_exception::IllegalState));
 //
-// First the handles that Java's Cleaner released are deleted on this thread. Then the body
+// First the handles that Java's Cleaner released are deleted on this thread (not in a native
+// called back from Java inside another native: the outer one may be mid-way). Then the body
 // runs; the native's catch clauses are tried in the order given (list a derived type before
 // its base), each raising its Java exception with what() or a fixed message. Whatever no
 // clause takes is caught by the safety net: a check of the native's own (raiseJava) and a
@@ -73,6 +74,23 @@ inline Catch<AnyException> asAny(const char* javaClass, const char* fixedMessage
 
 namespace detail {
 
+// Deletes the released handles when the calling thread is in no other native.
+class NativeEntry {
+public:
+    explicit NativeEntry(JNIEnv* env)
+    {
+        if (s_depth == 0)
+            drainReleaseQueue(env);
+        ++s_depth;
+    }
+    ~NativeEntry() { --s_depth; }
+    NativeEntry(const NativeEntry&) = delete;
+    NativeEntry& operator=(const NativeEntry&) = delete;
+
+private:
+    static inline thread_local int s_depth = 0;
+};
+
 // The default Java class of an engine exception that no clause of the native named.
 void raiseUnlisted(JNIEnv* env, const std::exception& e);
 
@@ -119,7 +137,7 @@ template <class Body, class... Clauses>
 detail::Result<Body> runNative(JNIEnv* env, Body&& body, const Clauses&... clauses)
 {
     try {
-        drainReleaseQueue(env);
+        detail::NativeEntry entry(env);
         return detail::callWithClauses<sizeof...(Clauses)>(env, body, std::tuple<const Clauses&...>(clauses...));
     } catch (const JavaThrow& own) {
         throwJavaException(env, own.className, own.message.c_str());

@@ -115,10 +115,32 @@ TEST_F(JavaPeerTest, ForgetJavaPeerOnlyDropsTheLinkOfItsOwnCell)
     object->forgetJavaPeer(jni.env(), nullptr);
     EXPECT_EQ(peer, object->getJavaPeer(jni.env()));
 
+    jni.calls.clear();
     object->forgetJavaPeer(jni.env(), &cell);
+    EXPECT_EQ((Calls{"NewLocalRef", "DeleteLocalRef", "DeleteWeakGlobalRef"}), jni.calls);
     EXPECT_TRUE(jni.liveWeakRefs.empty());
     EXPECT_EQ(made, object->getJavaPeer(jni.env())) << "a new peer, with a cell of its own";
     EXPECT_EQ(1, object->peersMade);
+}
+
+// A collected peer's link stays until the object dies (or a new peer replaces it), so the
+// object's last owner releases it from whatever thread it runs on.
+TEST_F(JavaPeerTest, ForgetJavaPeerLeavesTheLinkOfACollectedPeer)
+{
+    boost::shared_ptr<TestObject> object = TestObject::create();
+    const jobject peer = jni.newObject();
+    int cell = 0;
+    object->setBackReference(jni.env(), peer, &cell);
+    jni.collected.push_back(peer);
+    object->forgetJavaPeer(jni.env(), &cell);
+    EXPECT_EQ(1u, jni.liveWeakRefs.size());
+
+    jni.calls.clear();
+    jni.getEnvFailures = 3;
+    object.reset();
+    EXPECT_EQ((Calls{GET_ENV, GET_ENV, GET_ENV, "AttachCurrentThread", "DeleteWeakGlobalRef", "DetachCurrentThread"}),
+              jni.calls);
+    EXPECT_TRUE(jni.liveWeakRefs.empty());
 }
 
 TEST_F(JavaPeerTest, GetJavaPeerReturnsLocalRefOfStoredPeer)

@@ -24,6 +24,7 @@ FakeJni::FakeJni() : m_handles(4096)
     m_native.NewWeakGlobalRef = &FakeJni::newWeakGlobalRef;
     m_native.DeleteWeakGlobalRef = &FakeJni::deleteWeakGlobalRef;
     m_native.NewLocalRef = &FakeJni::newLocalRef;
+    m_native.DeleteLocalRef = &FakeJni::deleteLocalRef;
     m_native.FindClass = &FakeJni::findClass;
     m_native.GetMethodID = &FakeJni::getMethodID;
     m_native.NewObjectV = &FakeJni::newObjectV;
@@ -135,6 +136,11 @@ jobject JNICALL FakeJni::newLocalRef(JNIEnv* env, jobject obj)
         return weak.second;
     }
     return obj;
+}
+
+void JNICALL FakeJni::deleteLocalRef(JNIEnv* env, jobject)
+{
+    self(env)->calls.push_back("DeleteLocalRef");
 }
 
 jclass JNICALL FakeJni::findClass(JNIEnv* env, const char* name)

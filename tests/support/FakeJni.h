@@ -54,6 +54,7 @@ private:
     static jweak JNICALL newWeakGlobalRef(JNIEnv* env, jobject obj);
     static void JNICALL deleteWeakGlobalRef(JNIEnv* env, jweak obj);
     static jobject JNICALL newLocalRef(JNIEnv* env, jobject obj);
+    static void JNICALL deleteLocalRef(JNIEnv* env, jobject obj);
     static jclass JNICALL findClass(JNIEnv* env, const char* name);
     static jmethodID JNICALL getMethodID(JNIEnv* env, jclass cls, const char* name, const char* signature);
     static jobject JNICALL newObjectV(JNIEnv* env, jclass cls, jmethodID constructor, va_list args);

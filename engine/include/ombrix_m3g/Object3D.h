@@ -75,8 +75,9 @@ public:
     // Registers peer, whose handle is `cell`, as the object's peer. The link is a weak global
     // reference, so the peer (and with it its cell) can be collected while the object lives on.
     jobject setBackReference(JNIEnv* env, jobject peer, const void* cell = nullptr);
-    // Drops the peer link when it belongs to `cell`, which is being deleted: later requests
-    // then make a new peer rather than hand out one whose handle is gone.
+    // Drops the link to a peer that is still reachable when it belongs to `cell`, which is
+    // being deleted: later requests then make a new peer rather than hand out one whose handle
+    // is gone.
     void forgetJavaPeer(JNIEnv* env, const void* cell);
 #endif
 

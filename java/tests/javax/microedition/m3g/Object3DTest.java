@@ -150,4 +150,12 @@ public class Object3DTest {
         assertEquals(20, again.getUserID());
         assertSame(again, world.find(20));
     }
+
+    // A peer made with handle 0 (no engine object) registers nothing and releases nothing.
+    @Test
+    public void aPeerWithoutAnEngineObjectIsHarmless() throws InterruptedException {
+        java.lang.ref.WeakReference<Group> empty = new java.lang.ref.WeakReference<>(new Group(0));
+        assertTrue(Scenes.collectUntil(() -> empty.get() == null));
+        assertEquals(30, world.getUserID());
+    }
 }
