@@ -72,6 +72,12 @@ void LoopbackHttpServer::stop()
     }
 }
 
+std::string LoopbackHttpServer::lastRequestHead() const
+{
+    std::lock_guard<std::mutex> lock(m_headMutex);
+    return m_lastHead;
+}
+
 void LoopbackHttpServer::serve()
 {
     while (!m_stopping) {
@@ -103,6 +109,10 @@ void LoopbackHttpServer::answer(int connection)
     const std::string::size_type pathEnd = request.find(' ', pathStart + 1);
     if (pathStart == std::string::npos || pathEnd == std::string::npos)
         return;
+    {
+        std::lock_guard<std::mutex> lock(m_headMutex);
+        m_lastHead = request.substr(0, request.find("\r\n\r\n"));
+    }
     ++m_requests;
     const HttpResponse response = m_handler(request.substr(pathStart + 1, pathEnd - pathStart - 1));
     const auto answerAt = std::chrono::steady_clock::now() + response.delay;

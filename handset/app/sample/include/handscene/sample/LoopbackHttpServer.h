@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -36,6 +37,8 @@ public:
     int port() const { return m_port; }
     std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
     int requestCount() const { return m_requests; }
+    // The head (request line and headers) of the last request answered.
+    std::string lastRequestHead() const;
     void stop();
 
 private:
@@ -47,6 +50,8 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_requests{0};
+    mutable std::mutex m_headMutex;
+    std::string m_lastHead;
     std::thread m_thread;
 };
 
