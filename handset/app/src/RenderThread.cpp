@@ -89,9 +89,8 @@ void RenderThread::run()
         m_finished = true;
         return;
     }
-    m_running = true;
     try {
-        while (m_running) {
+        while (!m_stopRequested) {
             const auto frameStart = std::chrono::steady_clock::now();
             applyPendingSteps();
             ombrix_m3g::Graphics3D* g3d = ombrix_m3g::Graphics3D::getInstance();

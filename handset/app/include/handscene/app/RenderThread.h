@@ -27,11 +27,10 @@ public:
 
     void start();
     // Asks the loop to end after its frame; finished() tells when it has.
-    void requestStop() { m_running = false; }
+    void requestStop() { m_stopRequested = true; }
     bool finished() const { return m_finished; }
     void join();
 
-    bool running() const { return m_running; }
     long framesDrawn() const { return m_frames; }
 
     // The shortest time between two frames (the loop is paced, not spinning).
@@ -49,7 +48,8 @@ private:
     StepCounters& m_counters;
     WindowBackend& m_backend;
     StatusSink m_status;
-    std::atomic<bool> m_running{false};
+    // Separate from the loop's own state, so a stop asked for during the EGL set-up holds.
+    std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_finished{false};
     std::atomic<long> m_frames{0};
     std::thread m_thread;
