@@ -157,6 +157,9 @@ void RenderThread::releaseEgl()
         eglDestroyContext(m_eglDisplay, m_eglContext);
     if (m_eglSurface != EGL_NO_SURFACE)
         eglDestroySurface(m_eglDisplay, m_eglSurface);
+    // The window's display is this thread's own; the off-screen one is shared with the engine.
+    if (m_backend.hasNativeWindow())
+        eglTerminate(m_eglDisplay);
     eglReleaseThread();
 }
 

@@ -105,8 +105,7 @@ void Shell::onCreate(WindowId window)
     spec.menu = m_config.menu;
     spec.keys = m_config.keys;
     m_backend.createMainWindow(spec, m_windows, window);
-    m_softKeys = m_backend.createSoftKeys();
-    if (!m_softKeys)
+    if (!m_backend.createSoftKeys())
         m_backend.showMessageBox("Failed to create soft keys.", "Error");
     m_statusWindow = m_windows.createWindow([this](WindowId, unsigned message, std::uintptr_t, std::intptr_t lParam) {
         if (message == WM_SETTEXT) {

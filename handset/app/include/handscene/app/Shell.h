@@ -89,7 +89,6 @@ private:
     WindowManager m_windows;
     std::atomic<WindowId> m_mainWindow{0};
     std::atomic<WindowId> m_statusWindow{0};
-    bool m_softKeys = false;
     mutable std::mutex m_statusMutex;
     std::string m_statusText;
     StepCounters m_counters;

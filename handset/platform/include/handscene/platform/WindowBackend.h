@@ -68,8 +68,7 @@ public:
 
 // The X11 back-end on $DISPLAY; throws std::runtime_error when no display can be opened.
 std::unique_ptr<WindowBackend> makeX11Backend();
-// No windows: status and message boxes are kept for whoever asks.
-class HeadlessBackend;
+// No windows: status and message boxes are kept for whoever asks (HeadlessBackend.h).
 std::unique_ptr<WindowBackend> makeHeadlessBackend();
 
 // lParam of the device's key messages: the scan code in bits 16-23, the previous-state bit 30
