@@ -14,6 +14,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -72,17 +74,43 @@ private:
     bool m_done = false;
 };
 
+bool pixelsNearAt(const RgbImage& image, int x, int y, Rgb colour)
+{
+    const std::uint8_t* p = image.at(x, y);
+    return std::abs(p[0] - colour.r) <= 24 && std::abs(p[1] - colour.g) <= 24 && std::abs(p[2] - colour.b) <= 24;
+}
+
 // Pixels of the screenshot near `colour` (each channel within 24).
 int pixelsNear(const RgbImage& image, Rgb colour, int top, int bottom)
 {
     int count = 0;
     for (int y = top; y < bottom && y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const std::uint8_t* p = image.at(x, y);
-            if (std::abs(p[0] - colour.r) <= 24 && std::abs(p[1] - colour.g) <= 24 && std::abs(p[2] - colour.b) <= 24)
-                ++count;
-        }
+        for (int x = 0; x < image.width; ++x)
+            count += pixelsNearAt(image, x, y, colour) ? 1 : 0;
     return count;
+}
+
+// White pixels in each quarter (top-left, top-right, bottom-left, bottom-right) of the box
+// around the pixels near `colour` in the 3D view.
+std::array<int, 4> whiteByQuarter(const RgbImage& image, Rgb colour)
+{
+    int left = image.width, right = 0, top = 160, bottom = 0;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (pixelsNearAt(image, x, y, colour)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    std::array<int, 4> counts{};
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const std::uint8_t* p = image.at(x, y);
+            if (p[0] > 235 && p[1] > 235 && p[2] > 235)
+                ++counts[(y > (top + bottom) / 2 ? 2 : 0) + (x > (left + right) / 2 ? 1 : 0)];
+        }
+    return counts;
 }
 
 // Waits until the window titled `title` shows at least `wanted` pixels of `colour` in the 3D
@@ -171,6 +199,10 @@ TEST(WindowTest, TheCarouselShowsTheHighlightedUsersThumbnailAndTurnsByKey)
     std::string error;
     writePng(testing::TempDir() + "handscene-window.png", image, error);
     EXPECT_EQ(image.width, 320);
+    // The thumbnail stands upright and unmirrored: its white mark is in the top-left corner.
+    const std::array<int, 4> white = whiteByQuarter(image, users[1].items[0].colour);
+    EXPECT_GT(white[0], 20);
+    EXPECT_EQ(white[1] + white[2] + white[3], 0);
     // A second start brings the first forward and ends at once.
     Program second({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path()});
     EXPECT_EQ(second.wait(std::chrono::seconds(20)), 0);
