@@ -1,0 +1,25 @@
+#ifndef HANDSCENE_SAMPLE_XSCREENSHOT_H
+#define HANDSCENE_SAMPLE_XSCREENSHOT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace handscene {
+
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb; // rows top first
+    const std::uint8_t* at(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
+};
+
+// The contents of the top-level window titled `title` on $DISPLAY (its child windows
+// included); false with a message in `error` when there is no display or no such window.
+bool captureWindow(const std::string& title, RgbImage& out, std::string& error);
+
+bool writePng(const std::string& path, const RgbImage& image, std::string& error);
+
+}
+
+#endif

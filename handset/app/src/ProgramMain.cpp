@@ -1,0 +1,37 @@
+#include "handscene/app/Builds.h"
+#include "handscene/app/NullSensorCommands.h"
+#include "handscene/platform/HeadlessBackend.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace handscene {
+
+int runProgram(int argc, char** argv, ShellConfig (*build)(const Settings&))
+{
+    Settings settings;
+    try {
+        settings = Settings::fromCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+        return 2;
+    }
+    if (settings.helpRequested) {
+        std::printf("%s", Settings::help(argv[0]).c_str());
+        return 0;
+    }
+    std::unique_ptr<WindowBackend> backend;
+    try {
+        backend = settings.display == "x11" ? makeX11Backend() : makeHeadlessBackend();
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+        return 1;
+    }
+    NullSensorCommands sensor;
+    Shell shell(build(settings), settings, *backend, sensor);
+    const int code = shell.run();
+    std::fflush(stdout);
+    return code;
+}
+
+}

@@ -1,0 +1,53 @@
+#include "handscene/app/ThumbnailPictures.h"
+
+#include "handscene/imaging/BmpFile.h"
+#include "handscene/imaging/JpegThumbnail.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace handscene {
+
+std::vector<std::uint8_t> toTexturePixels(const std::uint8_t* first, std::size_t stride, int width, int height)
+{
+    std::vector<std::uint8_t> out(std::size_t(width) * height * 4);
+    std::size_t o = 0;
+    for (int y = height - 1; y >= 0; --y) {
+        const std::uint8_t* row = first + std::size_t(y) * stride;
+        for (int x = width - 1; x >= 0; --x) {
+            out[o++] = row[x * 3 + 2];
+            out[o++] = row[x * 3 + 1];
+            out[o++] = row[x * 3];
+            out[o++] = THUMBNAIL_ALPHA;
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> readThumbnailFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {};
+    std::vector<std::uint8_t> pixels(THUMBNAIL_FILE_BYTES, 0);
+    file.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    return toTexturePixels(pixels.data(), THUMBNAIL_WIDTH * 3, THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
+}
+
+std::vector<std::uint8_t> loadBmpThumbnail(const std::string& path)
+{
+    BgrPicture picture;
+    std::string error;
+    if (!readBmpFile(path, picture, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return {};
+    }
+    const int side = MIN_BITMAP_DIMENSION;
+    const std::size_t stride = std::size_t(picture.width) * 3;
+    const int left = (picture.width - side) / 2;
+    const int top = (picture.height - side) / 2;
+    return toTexturePixels(picture.pixels.data() + std::size_t(top) * stride + std::size_t(left) * 3, stride, side,
+                           side);
+}
+
+}

@@ -1,0 +1,92 @@
+#include "handscene/app/WebClient.h"
+
+#include "handscene/imaging/JpegThumbnail.h"
+#include "handscene/platform/HttpClient.h"
+#include "handscene/platform/Settings.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace handscene {
+
+ServiceUrls::ServiceUrls(const Settings& settings)
+    : watchList("http://" + settings.serviceHost + "//reelhive//watchlist.php//" + FIXED_USER),
+      rssBase("http://" + settings.serviceHost + "//reelhive//rss.php//"),
+      thumbBase("http://" + settings.serviceHost + "//reelhive//storage//thumb//"),
+      videoBase("http://" + settings.videoHost + "//reelhive//video_get.php//")
+{
+}
+
+std::string ServiceUrls::rss(const std::string& user) const
+{
+    return rssBase + percentEncode(user);
+}
+
+std::string ServiceUrls::thumbnail(const std::string& link) const
+{
+    const std::string encoded = percentEncode(link);
+    return thumbBase + encoded + "_" + encoded + ".jpg";
+}
+
+std::string ServiceUrls::video(const std::string& link) const
+{
+    return videoBase + percentEncode(link) + "//3GP_DOWN";
+}
+
+std::string thumbnailFileName(int user, int item)
+{
+    return "img" + std::to_string(user) + "-" + std::to_string(item) + ".img";
+}
+
+namespace {
+
+bool writeCacheFile(const std::string& path, const std::vector<std::uint8_t>& pixels)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return false;
+    file.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    file.close();
+    return !file.fail();
+}
+
+}
+
+int loadWebContent(const Settings& settings, WebContent& content)
+{
+    const ServiceUrls urls(settings);
+    std::vector<char> buffer(HTTP_BUFFER_SIZE);
+    content = WebContent();
+    std::error_code ignored; // a directory that cannot be made shows as a failed cache write
+    std::filesystem::create_directories(settings.dataDir, ignored);
+    int r = httpGet(urls.watchList, buffer.data(), buffer.size(), settings.httpTimeoutMs);
+    if (r < 0)
+        return -r;
+    content.userNames.push_back(FIXED_USER);
+    for (std::string& name : parseWatchList(std::string_view(buffer.data(), std::size_t(r))))
+        content.userNames.push_back(std::move(name));
+    for (int u = 0; u < content.userCount(); ++u) {
+        r = httpGet(urls.rss(content.userNames[u]), buffer.data(), buffer.size(), settings.httpTimeoutMs);
+        if (r < 0)
+            return 100 - r;
+        content.items.push_back(parseRssItems(std::string_view(buffer.data(), std::size_t(r))));
+        for (std::size_t k = 0; k < content.items[u].size(); ++k) {
+            r = httpGet(urls.thumbnail(content.items[u][k].link), buffer.data(), buffer.size(), settings.httpTimeoutMs);
+            if (r < 0)
+                return 200 - r;
+            const std::vector<std::uint8_t> pixels =
+                decodeJpegThumbnail(reinterpret_cast<const std::uint8_t*>(buffer.data()), std::size_t(r));
+            if (pixels.empty())
+                return LOAD_THUMB_DECODE_FAILED;
+            const std::string path = settings.documentPath(thumbnailFileName(u, int(k)));
+            if (!writeCacheFile(path, pixels)) {
+                std::printf("Failed to write %s\n", path.c_str());
+                return LOAD_CACHE_WRITE_FAILED;
+            }
+        }
+    }
+    return LOAD_OK;
+}
+
+}

@@ -1,0 +1,72 @@
+#include "handscene/app/Carousel.h"
+#include "handscene/app/RenderThread.h"
+#include "handscene/platform/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+
+using namespace handscene;
+
+namespace {
+
+// The step rules of the render thread, applied frame by frame on the test's thread.
+class StepFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        CarouselContent content;
+        content.userCount = 4;
+        content.itemCount = {2, 2, 2, 2};
+        content.picture = [](int, int) { return std::vector<std::uint8_t>(128 * 64 * 4, 50); };
+        content.userName = [](int user) { return "user" + std::to_string(user); };
+        content.itemTitle = [](int user, int item) { return "item" + std::to_string(user) + std::to_string(item); };
+        carousel = std::make_unique<Carousel>(content, 1);
+        testing::internal::CaptureStdout();
+        carousel->buildWorld();
+        testing::internal::GetCapturedStdout();
+        thread = std::make_unique<RenderThread>(*carousel, counters, backend,
+                                                [this](const std::string& text) { statuses.push_back(text); });
+    }
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            thread->applyPendingSteps();
+    }
+
+    HeadlessBackend backend;
+    StepCounters counters;
+    std::unique_ptr<Carousel> carousel;
+    std::unique_ptr<RenderThread> thread;
+    std::vector<std::string> statuses;
+};
+
+}
+
+TEST_F(StepFixture, ATurnTakesEightFramesAndNamesTheUserAtTheEnd)
+{
+    counters.nextUserSteps = 8;
+    frames(7);
+    EXPECT_EQ(carousel->currentUser(), 1);
+    EXPECT_TRUE(statuses.empty());
+    frames(1);
+    EXPECT_EQ(carousel->currentUser(), 2);
+    EXPECT_EQ(statuses, std::vector<std::string>{"user2"});
+    frames(3);
+    EXPECT_EQ(counters.nextUserSteps, 0);
+}
+
+TEST_F(StepFixture, OppositeTurnsInTheSameFramesEndWhereTheyStarted)
+{
+    counters.nextUserSteps = 8;
+    counters.prevUserSteps = 8;
+    frames(8);
+    EXPECT_EQ(carousel->currentUser(), 1);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"user0", "user1"}));
+}
+
+TEST_F(StepFixture, AccumulatedScrollsMoveTwoItemsAndNameOnlyTheLast)
+{
+    counters.nextItemSteps = 8;
+    frames(8);
+    EXPECT_EQ(carousel->currentItem(1), 0); // two items on, with two items: back at the first
+    EXPECT_EQ(statuses, std::vector<std::string>{"item10"});
+}

@@ -1,0 +1,334 @@
+#include "handscene/app/Builds.h"
+#include "handscene/app/Commands.h"
+#include "handscene/app/Shell.h"
+#include "handscene/platform/HeadlessBackend.h"
+
+#include "handscene/app/CarouselMeshes.h"
+#include "handscene/app/WebClient.h"
+
+#include "ombrix_m3g/Group.h"
+#include "ombrix_m3g/Image2D.h"
+#include "ombrix_m3g/Texture2D.h"
+
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace handscene;
+using namespace handscene_test;
+using ombrix_m3g::Texture2D;
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(20);
+
+// A shell of one build on the headless back-end, started up to the message loop.
+class ShellFixture : public testing::Test {
+protected:
+    void start(ShellConfig config, bool softKeysWork = true)
+    {
+        backend = std::make_unique<HeadlessBackend>(softKeysWork);
+        shell = std::make_unique<Shell>(std::move(config), settings, *backend, sensor);
+        shell->onBrowserLaunch = [this](const std::string& url) { browserUrls.push_back(url); };
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(shell->initInstance());
+        loadResult = shell->loadContent();
+        if (loadResult != 0)
+            shell->setStatus("Loading failed");
+        startOutput = testing::internal::GetCapturedStdout();
+    }
+    void startWeb(SampleService::Override override = nullptr)
+    {
+        service = std::make_unique<SampleService>(sampleUsers(), override);
+        settings = testSettings(service->host(), data.path());
+        start(webCarouselBuild(settings));
+    }
+    // Handles messages until `done` holds (bounded).
+    bool serveUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        shell->windowManager().waitServingSent(
+            [&] { return done() || std::chrono::steady_clock::now() > deadline; });
+        return done();
+    }
+    void key(unsigned message, std::intptr_t lParam)
+    {
+        shell->windowManager().send({shell->mainWindow(), message, 0, lParam});
+    }
+    void command(int id) { shell->windowManager().send({shell->mainWindow(), WM_COMMAND, std::uintptr_t(id), 0}); }
+    void TearDown() override
+    {
+        if (shell && shell->mainWindow() != 0)
+            command(IDM_EXIT);
+    }
+
+    TempDir data;
+    Settings settings = testSettings("127.0.0.1:9", data.path());
+    std::unique_ptr<SampleService> service;
+    RecordingSensorCommands sensor;
+    std::unique_ptr<HeadlessBackend> backend;
+    std::unique_ptr<Shell> shell;
+    std::vector<std::string> browserUrls;
+    int loadResult = -1;
+    std::string startOutput;
+};
+
+// A build whose loading fails: no world, no render thread, so the counters stay as keys left them.
+ShellConfig failingBuild(const Settings& settings)
+{
+    ShellConfig config = webCarouselBuild(settings);
+    config.loadContent = [](CarouselContent&) { return 2; };
+    return config;
+}
+
+}
+
+TEST_F(ShellFixture, StartsUpDownloadsAndShowsTheHighlightedUser)
+{
+    startWeb();
+    EXPECT_EQ(loadResult, 0);
+    EXPECT_EQ(backend->title(), "3DGestix");
+    EXPECT_EQ(backend->statusHistory(), (std::vector<std::string>{"Not connected", "Loading reelhive...", "brisk"}));
+    EXPECT_NE(startOutput.find("finished loading world\n"), std::string::npos);
+    ASSERT_NE(shell->carousel(), nullptr);
+    EXPECT_EQ(shell->carousel()->carousel()->getChildCount(), 4);
+    EXPECT_EQ(shell->carousel()->currentUser(), 1);
+    EXPECT_TRUE(serveUntil([&] { return shell->renderThread()->framesDrawn() > 2; }));
+}
+
+TEST_F(ShellFixture, AFailedDownloadShowsLoadingFailedAndKeepsRunning)
+{
+    startWeb([](const std::string& path, HttpResponse& response) {
+        if (path.find("thumb") == std::string::npos)
+            return false;
+        response.body = "not a picture";
+        return true;
+    });
+    EXPECT_EQ(loadResult, LOAD_THUMB_DECODE_FAILED);
+    EXPECT_EQ(shell->statusText(), "Loading failed");
+    EXPECT_EQ(shell->carousel(), nullptr);
+    EXPECT_EQ(shell->renderThread(), nullptr);
+    // Keys and the video key still work, with an empty link.
+    key(WM_KEYDOWN, 0xEF0000);
+    key(WM_KEYDOWN, 0xEB0000);
+    ASSERT_EQ(browserUrls.size(), 1u);
+    EXPECT_EQ(browserUrls[0], "http://videos.test//reelhive//video_get.php////3GP_DOWN");
+}
+
+TEST_F(ShellFixture, ADegradedServiceStillGivesACarousel)
+{
+    startWeb([](const std::string& path, HttpResponse& response) {
+        if (path.find("watchlist") != std::string::npos)
+            response.body = "<html>maintenance</html>";
+        else if (path.find("rss") != std::string::npos)
+            response.body = "<rss><channel></channel></rss>";
+        else
+            return false;
+        return true;
+    });
+    EXPECT_EQ(loadResult, 0);
+    ASSERT_NE(shell->carousel(), nullptr);
+    EXPECT_EQ(shell->carousel()->userCount(), 1);
+    EXPECT_EQ(shell->statusText(), "ulvara");
+    EXPECT_FALSE(panelTexture(shell->carousel()->panel(0)));
+    EXPECT_TRUE(serveUntil([&] { return shell->renderThread()->framesDrawn() > 0; }));
+}
+
+TEST_F(ShellFixture, KeysAddTurnAndScrollFramesOncePerPress)
+{
+    start(failingBuild(settings));
+    StepCounters& counters = shell->counters();
+    key(WM_KEYDOWN, 0xEF0001);
+    key(WM_KEYDOWN, 0x40EF0001); // auto-repeat
+    key(WM_KEYDOWN, 0xEE0000);
+    key(WM_KEYDOWN, 0xED0000);
+    key(WM_KEYDOWN, 0xEC0000);
+    key(WM_KEYDOWN, 0xEC0000);
+    EXPECT_EQ(counters.nextUserSteps, 8);
+    EXPECT_EQ(counters.prevUserSteps, 8);
+    EXPECT_EQ(counters.nextItemSteps, 4);
+    EXPECT_EQ(counters.prevItemSteps, 8);
+    // 32 presses add 256, which wraps the byte counter.
+    for (int i = 0; i < 31; ++i)
+        key(WM_KEYDOWN, 0xEF0000);
+    EXPECT_EQ(counters.nextUserSteps, 0);
+}
+
+TEST_F(ShellFixture, CommandsReachTheSensorSide)
+{
+    start(failingBuild(settings));
+    command(IDM_CONNECT_SENSOR);
+    command(IDM_TILT_DISABLE);
+    command(IDM_TILT_ENABLE);
+    command(IDM_GESTURE_RECORD);
+    command(12345);
+    EXPECT_EQ(sensor.calls(), (std::vector<std::string>{"connect", "tilt off", "tilt on", "restart"}));
+    EXPECT_EQ(sensor.link, shell.get());
+    EXPECT_TRUE(shell->recordMode());
+    command(IDM_GESTURE_RECOGNIZE);
+    EXPECT_FALSE(shell->recordMode());
+}
+
+TEST_F(ShellFixture, GestureKeysCaptureOnlyWhileEnabled)
+{
+    start(failingBuild(settings));
+    key(WM_KEYDOWN, 0xB40000);
+    key(WM_KEYUP, 0xC0B40001);
+    EXPECT_TRUE(sensor.calls().empty());
+    command(IDM_GESTURE_ENABLE);
+    key(WM_KEYUP, 0xC0B40001); // no capture running
+    EXPECT_TRUE(sensor.calls().empty());
+    key(WM_KEYDOWN, 0xB40000);
+    EXPECT_TRUE(shell->capturing());
+    command(IDM_GESTURE_DISABLE);
+    key(WM_KEYUP, 0xC0B40001);
+    EXPECT_EQ(sensor.calls(), std::vector<std::string>{"begin"});
+}
+
+TEST_F(ShellFixture, ARecognisedGestureShowsItsNumberAndMovesTheCarousel)
+{
+    start(failingBuild(settings));
+    command(IDM_GESTURE_ENABLE);
+    struct Case {
+        int number;
+        std::atomic<std::uint8_t> StepCounters::*counter;
+    };
+    const Case cases[] = {{0, &StepCounters::prevUserSteps},
+                          {1, &StepCounters::nextUserSteps},
+                          {2, &StepCounters::prevItemSteps},
+                          {3, &StepCounters::nextItemSteps}};
+    for (const Case& c : cases) {
+        sensor.nextOutcome.number = c.number;
+        key(WM_KEYDOWN, 0xB40000);
+        key(WM_KEYUP, 0xC0B40001);
+        EXPECT_EQ(shell->statusText(), "Gesture Recognized as #" + std::to_string(c.number));
+        EXPECT_NE((shell->counters().*c.counter).load(), 0) << c.number;
+        EXPECT_FALSE(shell->capturing());
+    }
+    const int before = shell->counters().nextUserSteps + shell->counters().prevUserSteps;
+    sensor.nextOutcome.number = -1;
+    key(WM_KEYDOWN, 0xB40000);
+    key(WM_KEYUP, 0xC0B40001);
+    EXPECT_EQ(shell->statusText(), "Gesture Recognized as #-1");
+    EXPECT_EQ(shell->counters().nextUserSteps + shell->counters().prevUserSteps, before);
+}
+
+TEST_F(ShellFixture, RecordingShowsTheTemplateNumberOrTheFailure)
+{
+    start(failingBuild(settings));
+    command(IDM_GESTURE_ENABLE);
+    command(IDM_GESTURE_RECORD);
+    sensor.nextOutcome = {0, false};
+    key(WM_KEYDOWN, 0xB40000);
+    key(WM_KEYUP, 0xC0B40001);
+    EXPECT_EQ(shell->statusText(), "Gesture Recorded as #0");
+    sensor.nextOutcome = {0, true};
+    key(WM_KEYDOWN, 0xB40000);
+    key(WM_KEYUP, 0xC0B40001);
+    EXPECT_EQ(shell->statusText(), "Failed to record gesture");
+    EXPECT_EQ(sensor.calls(),
+              (std::vector<std::string>{"restart", "begin", "end record", "begin", "end record"}));
+}
+
+TEST_F(ShellFixture, TheSensorThreadsKeysAndStatusArriveSynchronously)
+{
+    start(failingBuild(settings));
+    command(IDM_CONNECT_SENSOR);
+    std::atomic<bool> done{false};
+    std::thread sensorThread([&] {
+        sensor.link->setStatus("Accelermeter in fast mode now.");
+        sensor.link->sendKeyDown(0xEE0000);
+        // Sent synchronously: handled before the call returned.
+        EXPECT_EQ(shell->counters().prevUserSteps, 8);
+        done = true;
+    });
+    EXPECT_TRUE(serveUntil([&] { return done.load(); }));
+    sensorThread.join();
+    EXPECT_EQ(shell->statusText(), "Accelermeter in fast mode now.");
+}
+
+TEST_F(ShellFixture, TurnsReachTheRenderThreadAndShowTheNextUser)
+{
+    startWeb();
+    key(WM_KEYDOWN, 0xEF0000);
+    EXPECT_TRUE(serveUntil([&] { return shell->statusText() == "tamsin"; }));
+    EXPECT_EQ(shell->carousel()->currentUser(), 2);
+    key(WM_KEYDOWN, 0xED0000);
+    EXPECT_TRUE(serveUntil([&] { return shell->statusText() == "Rain on glass" || shell->statusText() == "Bakery morning"; }));
+    EXPECT_EQ(shell->statusText(), "Bakery morning");
+    EXPECT_EQ(shell->counters().nextItemSteps, 0);
+}
+
+TEST_F(ShellFixture, TheVideoKeyOpensTheHighlightedItem)
+{
+    startWeb();
+    key(WM_KEYDOWN, 0xEB0000);
+    ASSERT_EQ(browserUrls.size(), 1u);
+    EXPECT_EQ(browserUrls[0], "http://videos.test//reelhive//video_get.php//v2001//3GP_DOWN");
+}
+
+TEST_F(ShellFixture, ExitStopsTheRenderThreadAndEndsTheLoop)
+{
+    startWeb();
+    // Keep the render thread delivering status texts while Exit waits for it.
+    for (int i = 0; i < 5; ++i)
+        key(WM_KEYDOWN, 0xEF0000);
+    shell->windowManager().post({shell->mainWindow(), WM_COMMAND, IDM_EXIT, 0});
+    const int code = shell->messageLoop();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(shell->renderThread()->finished());
+    EXPECT_EQ(shell->mainWindow(), 0u);
+    EXPECT_EQ(sensor.calls(), std::vector<std::string>{"shutdown"});
+}
+
+TEST_F(ShellFixture, WithoutSoftKeysAMessageBoxShowsAndTheProgramRuns)
+{
+    backend.reset();
+    start(failingBuild(settings), false);
+    EXPECT_EQ(backend->lastMessageBox(), "Error: Failed to create soft keys.");
+    EXPECT_EQ(shell->statusText(), "Loading failed");
+}
+
+TEST_F(ShellFixture, TheEarlierBuildShowsNineBitmapPanelsFromPanelTwo)
+{
+    for (int i = 0; i < 5; ++i)
+        data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
+    start(bitmapCarouselBuild(settings));
+    EXPECT_EQ(backend->title(), "Tesserine");
+    EXPECT_EQ(backend->statusHistory(), std::vector<std::string>{"Not connected yet."});
+    Carousel& carousel = *shell->carousel();
+    ASSERT_EQ(carousel.userCount(), 9);
+    EXPECT_EQ(carousel.currentUser(), 2);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(carousel.currentItem(i), i % 5);
+        const auto texture = panelTexture(carousel.panel(i));
+        ASSERT_TRUE(texture) << i;
+        EXPECT_EQ(texture->getImage()->getWidth(), 64);
+        // The bitmap's colour, from the file with the digit (i mod 5) + 1.
+        EXPECT_EQ(texture->getImage()->getPixels()[0], sampleBitmapColour(i % 5).r) << i;
+        EXPECT_EQ(texture->getBlending(), i == 2 ? Texture2D::FUNC_REPLACE : Texture2D::FUNC_DECAL);
+    }
+    EXPECT_EQ(Carousel::turnAngle(9, -1), -5.0f);
+    // The gesture key is 0xEB and needs no enabling; there is no video key.
+    key(WM_KEYDOWN, 0xEB0000);
+    key(WM_KEYUP, 0xC0EB0001);
+    EXPECT_EQ(sensor.calls(), (std::vector<std::string>{"begin", "end recognise"}));
+    EXPECT_TRUE(browserUrls.empty());
+    // No status after a turn.
+    key(WM_KEYDOWN, 0xEF0000);
+    EXPECT_TRUE(serveUntil([&] { return shell->carousel()->currentUser() == 3; }));
+    EXPECT_EQ(shell->statusText(), "Gesture Recognized as #-1");
+}
+
+TEST_F(ShellFixture, TheEarlierBuildLeavesMissingBitmapsUntextured)
+{
+    data.write("img1.bmp", sampleBitmap(0));
+    testing::internal::CaptureStderr();
+    start(bitmapCarouselBuild(settings));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(panelTexture(shell->carousel()->panel(0)));
+    EXPECT_FALSE(panelTexture(shell->carousel()->panel(1)));
+}

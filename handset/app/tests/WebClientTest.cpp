@@ -1,0 +1,179 @@
+#include "handscene/app/WebClient.h"
+
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace handscene;
+using namespace handscene_test;
+
+TEST(WebClientTest, AddressesKeepTheServicePathsAndEncodeWhatTheServiceSent)
+{
+    Settings settings = testSettings("192.0.2.7:8080", "/tmp");
+    settings.videoHost = "video.example";
+    const ServiceUrls urls(settings);
+    EXPECT_EQ(urls.watchList, "http://192.0.2.7:8080//reelhive//watchlist.php//ulvara");
+    EXPECT_EQ(urls.rss("anna"), "http://192.0.2.7:8080//reelhive//rss.php//anna");
+    EXPECT_EQ(urls.thumbnail("v12"), "http://192.0.2.7:8080//reelhive//storage//thumb//v12_v12.jpg");
+    EXPECT_EQ(urls.video("v12"), "http://video.example//reelhive//video_get.php//v12//3GP_DOWN");
+    EXPECT_EQ(urls.rss("../x y\r\nHost: evil"), urls.rssBase + "..%2Fx%20y%0D%0AHost%3A%20evil");
+    EXPECT_EQ(urls.video("-new-window"), urls.videoBase + "-new-window//3GP_DOWN");
+    const std::string longLink(5000, 'k');
+    EXPECT_EQ(urls.thumbnail(longLink).size(), urls.thumbBase.size() + 2 * longLink.size() + 5);
+}
+
+TEST(WebClientTest, LoadsTablesAndWritesOneCacheFilePerThumbnail)
+{
+    SampleService service;
+    TempDir data;
+    WebContent content;
+    ASSERT_EQ(loadWebContent(testSettings(service.host(), data.path() + "/new/folder"), content), LOAD_OK);
+    ASSERT_EQ(content.userCount(), 4);
+    EXPECT_EQ(content.userNames, (std::vector<std::string>{"ulvara", "brisk", "tamsin", "odo"}));
+    EXPECT_EQ(content.items[2].size(), 4u);
+    EXPECT_EQ(content.items[2][1].title, "Bakery morning");
+    for (int u = 0; u < 4; ++u)
+        for (std::size_t k = 0; k < content.items[u].size(); ++k)
+            EXPECT_EQ(std::filesystem::file_size(data.path() + "/new/folder/" + thumbnailFileName(u, int(k))), 24576u);
+    EXPECT_EQ(service.paths().front(), "//reelhive//watchlist.php//ulvara");
+}
+
+namespace {
+
+struct HostileCase {
+    const char* name;
+    // Answers the one path it is about; the sample service answers the rest.
+    std::function<bool(const std::string&, HttpResponse&)> answer;
+    int expected;
+    int users; // expected user count (-1: not checked)
+};
+
+HttpResponse page(std::string body, int status = 200)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = std::move(body);
+    return response;
+}
+
+bool isWatchList(const std::string& path)
+{
+    return path.find("watchlist.php") != std::string::npos;
+}
+
+bool isFeed(const std::string& path)
+{
+    return path.find("rss.php") != std::string::npos;
+}
+
+bool isThumb(const std::string& path)
+{
+    return path.find("thumb") != std::string::npos;
+}
+
+std::string binary(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    return bytes;
+}
+
+}
+
+TEST(WebClientTest, HostileResponsesEndInACodeOrFewerItemsNeverACrash)
+{
+    const HostileCase cases[] = {
+        {"watch list 404 page", [](auto& p, auto& r) { return isWatchList(p) && (r = page("gone", 404), true); },
+         LOAD_OK, 1},
+        {"watch list cut short",
+         [](auto& p, auto& r) {
+             if (!isWatchList(p))
+                 return false;
+             r = page(std::string(4000, 'w'));
+             r.sendOnly = 10;
+             return true;
+         },
+         LOAD_WATCHLIST_URL_FAILED, -1},
+        {"watch list huge", [](auto& p, auto& r) { return isWatchList(p) && (r = page("watching " + std::string(300000, 'x')), true); },
+         LOAD_OK, 1},
+        {"watch list binary", [](auto& p, auto& r) { return isWatchList(p) && (r = page(binary(70000)), true); },
+         LOAD_OK, -1},
+        {"watch list of hostile names",
+         [](auto& p, auto& r) {
+             return isWatchList(p) &&
+                    (r = page("watching bookmarks.php/../../etc\" bookmarks.php/a\r\nb\" bookmarks.php/-x\" "
+                              "bookmarks.php/\"bookmarks.php/q\""),
+                     true);
+         },
+         LOAD_OK, 5},
+        {"watch list slow",
+         [](auto& p, auto& r) {
+             if (!isWatchList(p))
+                 return false;
+             r = page("late");
+             r.delay = std::chrono::milliseconds(3000);
+             return true;
+         },
+         LOAD_WATCHLIST_URL_FAILED, -1},
+        {"feed without markers", [](auto& p, auto& r) { return isFeed(p) && (r = page("<rss>nothing</rss>"), true); },
+         LOAD_OK, 4},
+        {"feed binary", [](auto& p, auto& r) { return isFeed(p) && (r = page(binary(60000)), true); }, LOAD_OK, 4},
+        {"thumbnail 404", [](auto& p, auto& r) { return isThumb(p) && (r = page("<html>missing</html>", 404), true); },
+         LOAD_THUMB_DECODE_FAILED, -1},
+        {"thumbnail binary", [](auto& p, auto& r) { return isThumb(p) && (r = page(binary(5000)), true); },
+         LOAD_THUMB_DECODE_FAILED, -1},
+        {"thumbnail cut short",
+         [](auto& p, auto& r) {
+             if (!isThumb(p))
+                 return false;
+             const auto jpeg = thumbnailJpeg({1, 2, 3});
+             r = page(std::string(jpeg.begin(), jpeg.end()));
+             r.sendOnly = 200;
+             return true;
+         },
+         LOAD_THUMB_URL_FAILED, -1},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleService service(sampleUsers(), c.answer);
+        TempDir data;
+        Settings settings = testSettings(service.host(), data.path());
+        settings.httpTimeoutMs = 500;
+        WebContent content;
+        EXPECT_EQ(loadWebContent(settings, content), c.expected);
+        if (c.users >= 0) {
+            EXPECT_EQ(content.userCount(), c.users);
+        }
+        for (const std::string& path : service.paths())
+            EXPECT_EQ(path.find_first_of("\r\n "), std::string::npos) << path;
+    }
+}
+
+TEST(WebClientTest, AFailedCacheWriteIsReported)
+{
+    SampleService service;
+    TempDir data;
+    // A folder where the first cache file should be: it cannot be opened for writing.
+    std::filesystem::create_directory(data.file(thumbnailFileName(0, 0)));
+    WebContent content;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadWebContent(testSettings(service.host(), data.path()), content), LOAD_CACHE_WRITE_FAILED);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed to write"), std::string::npos);
+}
+
+TEST(WebClientTest, AnUnreachableServiceFailsAtTheWatchList)
+{
+    int port;
+    {
+        SampleService gone;
+        port = std::stoi(gone.host().substr(gone.host().find(':') + 1));
+    }
+    TempDir data;
+    WebContent content;
+    EXPECT_EQ(loadWebContent(testSettings("127.0.0.1:" + std::to_string(port), data.path()), content),
+              LOAD_WATCHLIST_URL_FAILED);
+}
