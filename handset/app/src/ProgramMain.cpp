@@ -1,5 +1,5 @@
 #include "handscene/app/Builds.h"
-#include "handscene/app/NullSensorCommands.h"
+#include "handscene/SensorControl.h"
 #include "handscene/platform/HeadlessBackend.h"
 
 #include <cstdio>
@@ -27,7 +27,7 @@ int runProgram(int argc, char** argv, ShellConfig (*build)(const Settings&))
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
         return 1;
     }
-    NullSensorCommands sensor;
+    SensorControl sensor(settings.dataDir, settings.serialDevice);
     Shell shell(build(settings), settings, *backend, sensor);
     const int code = shell.run();
     std::fflush(stdout);

@@ -1,5 +1,7 @@
 #include "handscene/app/Shell.h"
 
+#include "handscene/CarouselKeys.h"
+#include "handscene/GestureRecogniser.h"
 #include "handscene/app/Commands.h"
 #include "handscene/platform/BrowserLauncher.h"
 #include "handscene/platform/NamedMutex.h"
@@ -165,21 +167,11 @@ void Shell::onKeyUp(std::uint16_t highWord)
     if (keyUpAction(highWord, m_config.keyRules) != KeyAction::GestureEnd || !m_gestureEnabled || !m_capturing)
         return;
     const SensorCommands::GestureOutcome outcome = m_sensor.endGestureCapture(m_recordMode);
-    char text[100];
-    if (m_recordMode) {
-        if (outcome.saveFailed)
-            setStatus("Failed to record gesture");
-        else {
-            std::snprintf(text, sizeof text, "Gesture Recorded as #%d", outcome.number);
-            setStatus(text);
-        }
-    } else {
-        std::snprintf(text, sizeof text, "Gesture Recognized as #%d", outcome.number);
-        setStatus(text);
-        static const unsigned long keys[] = {0xEE0000, 0xEF0000, 0xEC0000, 0xED0000};
-        if (outcome.number >= 0 && outcome.number < 4)
-            sendKeyDown(keys[outcome.number]);
-    }
+    setStatus(gestureStatusText(m_recordMode, outcome));
+    // A recognised gesture moves the carousel as its key would.
+    static const unsigned long keys[] = {kKeyPrevUser, kKeyNextUser, kKeyPrevItem, kKeyNextItem};
+    if (!m_recordMode && outcome.number >= 0 && outcome.number < 4)
+        sendKeyDown(keys[outcome.number]);
     m_capturing = false;
 }
 

@@ -228,7 +228,7 @@ TEST_F(ShellFixture, RecordingShowsTheTemplateNumberOrTheFailure)
     sensor.nextOutcome = {0, true};
     key(WM_KEYDOWN, 0xB40000);
     key(WM_KEYUP, 0xC0B40001);
-    EXPECT_EQ(shell->statusText(), "Failed to record gesture");
+    EXPECT_EQ(shell->statusText(), "Failed to save Gesture #1");
     EXPECT_EQ(sensor.calls(),
               (std::vector<std::string>{"restart", "begin", "end record", "begin", "end record"}));
 }

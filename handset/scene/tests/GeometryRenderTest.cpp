@@ -34,9 +34,9 @@ protected:
     boost::shared_ptr<ombrix_m3g::World> world = ombrix_m3g::World::create();
 };
 
-// A default material's ambient colour (0x333333) under the white light, plus OpenGL ES's
-// global ambient (0.2) on it.
-constexpr uint32_t DEFAULT_MATERIAL_GREY = 0x3D3D3D;
+// A default material's ambient colour (0x333333) under the white light; the engine adds no
+// global ambient.
+constexpr uint32_t DEFAULT_MATERIAL_GREY = 0x333333;
 
 }
 
