@@ -25,7 +25,10 @@ public class Material extends Object3D {
         }
     }
 
+    // target is one or more of the four colours; the library checks for other bits.
     public void setColor(int target, int ARGB) {
+        if (target == 0)
+            throw new IllegalArgumentException("Invalid target argument.  Value is out of expected range");
         try {
             setColorN(handle, target, ARGB);
         } finally {
