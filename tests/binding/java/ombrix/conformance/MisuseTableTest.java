@@ -1,0 +1,2 @@
+package ombrix.conformance;
+public class MisuseTableTest {}
