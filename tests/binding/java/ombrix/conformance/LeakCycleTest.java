@@ -25,12 +25,12 @@ import org.junit.Test;
 
 // Thousands of create, use and drop cycles of every class of meshes, vertex data, images and
 // appearances: neither the Java heap nor the process grows. Each cycle's objects all lead to a
-// 16 KiB image, so a cycle that leaked any of them would add at least that much.
+// 64 KiB image, so a cycle that leaked any of them would add at least that much.
 public class LeakCycleTest {
     private static final int WARM_UP = 1000;
     private static final int CYCLES = 3000;
     private static final long HEAP_SLACK = 2L << 20;
-    private static final long RSS_SLACK = 24L << 20;
+    private static final long RSS_SLACK = 8L << 20;
 
     @Test
     public void memoryStaysFlat() throws Exception {
@@ -52,13 +52,13 @@ public class LeakCycleTest {
     private static void run(Group skeleton, int cycles) {
         for (int i = 0; i < cycles; ++i) {
             cycle(skeleton, i);
-            if (i % 100 == 99)
+            if (i % 25 == 24)
                 System.gc();
         }
     }
 
     private static void cycle(Group skeletonTemplate, int i) {
-        Image2D image = new Image2D(Image2D.RGBA, 64, 64);
+        Image2D image = new Image2D(Image2D.RGBA, 128, 128);
         image.set(0, 0, 1, 1, new byte[] {(byte) i, 0, 0, 0});
         Texture2D texture = new Texture2D(image);
         Appearance appearance = new Appearance();
