@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgles1
   openjdk-17-jdk-headless junit4
+  openjdk-17-jre # the AWT X11 toolkit: the Java conformance tests read the window back
   libx11-dev xvfb xauth x11-utils x11-apps
   libcurl4-openssl-dev libbluetooth-dev
   clang libclang-rt-14-dev

@@ -12,6 +12,13 @@ jobject newJavaPeer(JNIEnv* env, const char* className, const boost::shared_ptr<
     jclass cls = env->FindClass(name.c_str());
     if (cls == nullptr)
         return nullptr;
+    // The class reference is local: loops that make many peers in one native call (a load,
+    // a reference listing) must not fill the local reference table with it.
+    struct LocalClass {
+        JNIEnv* env;
+        jclass cls;
+        ~LocalClass() { env->DeleteLocalRef(cls); }
+    } localClass{env, cls};
     jmethodID constructor = env->GetMethodID(cls, "<init>", "(J)V");
     if (constructor == nullptr)
         return nullptr;
