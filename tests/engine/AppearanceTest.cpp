@@ -719,6 +719,6 @@ TEST(Appearance, JavaPeerIsAnAppearance)
     EXPECT_EQ(cell->object, appearance);
     delete cell;
     EXPECT_EQ(jni.calls, (std::vector<std::string>{"FindClass javax/microedition/m3g/Appearance",
-                                                   "GetMethodID <init> (J)V", "NewObject"}));
+                                                   "GetMethodID <init> (J)V", "NewObject", "DeleteLocalRef"}));
 }
 #endif

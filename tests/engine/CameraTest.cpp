@@ -616,6 +616,6 @@ TEST(Camera, PeerIsOfTheCameraClass)
     EXPECT_EQ(camera.use_count(), owners + 1);
     delete cell;
     EXPECT_EQ(jni.calls, (std::vector<std::string>{"FindClass javax/microedition/m3g/Camera", "GetMethodID <init> (J)V",
-                                                   "NewObject"}));
+                                                   "NewObject", "DeleteLocalRef"}));
 }
 #endif

@@ -419,6 +419,6 @@ TEST(Mesh, JavaPeerIsAMesh)
     EXPECT_EQ(cell->object, mesh);
     delete cell;
     EXPECT_EQ(jni.calls, (std::vector<std::string>{"FindClass javax/microedition/m3g/Mesh", "GetMethodID <init> (J)V",
-                                                   "NewObject"}));
+                                                   "NewObject", "DeleteLocalRef"}));
 }
 #endif

@@ -598,7 +598,7 @@ TEST(MorphingMesh, JavaPeerIsAMorphingMesh)
     EXPECT_EQ(cell->object, mesh);
     delete cell;
     EXPECT_EQ(jni.calls, (std::vector<std::string>{"FindClass javax/microedition/m3g/MorphingMesh",
-                                                   "GetMethodID <init> (J)V", "NewObject"}));
+                                                   "GetMethodID <init> (J)V", "NewObject", "DeleteLocalRef"}));
 }
 #endif
 

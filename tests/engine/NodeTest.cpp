@@ -569,7 +569,7 @@ TEST(Node, GroupPeerIsBuiltThroughItsConstructorWithAHandleCell)
     EXPECT_EQ(g.use_count(), owners + 1); // the cell shares the object's count
     delete cell;
     EXPECT_EQ(jni.calls, (std::vector<std::string>{"FindClass javax/microedition/m3g/Group", "GetMethodID <init> (J)V",
-                                                   "NewObject"}));
+                                                   "NewObject", "DeleteLocalRef"}));
     // A missing class makes no cell.
     jni.knownClasses.clear();
     EXPECT_EQ(g->getJavaPeer(jni.env()), nullptr);

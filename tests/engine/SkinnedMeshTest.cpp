@@ -1058,7 +1058,7 @@ TEST(SkinnedMesh, JavaPeerIsASkinnedMesh)
     EXPECT_EQ(cell->object, mesh);
     delete cell;
     EXPECT_EQ(jni.calls, (std::vector<std::string>{"FindClass javax/microedition/m3g/SkinnedMesh",
-                                                   "GetMethodID <init> (J)V", "NewObject"}));
+                                                   "GetMethodID <init> (J)V", "NewObject", "DeleteLocalRef"}));
 }
 #endif
 

@@ -231,7 +231,7 @@ TEST(Sprite3D, JavaPeerIsASprite3D)
     EXPECT_EQ(cell->object, sprite);
     delete cell;
     EXPECT_EQ(jni.calls, (std::vector<std::string>{"FindClass javax/microedition/m3g/Sprite3D",
-                                                   "GetMethodID <init> (J)V", "NewObject"}));
+                                                   "GetMethodID <init> (J)V", "NewObject", "DeleteLocalRef"}));
 }
 
 TEST(Sprite3D, LoadReadsImageAppearanceFlagAndCrop)

@@ -516,6 +516,6 @@ TEST(TriangleStripArray, JavaPeerIsATriangleStripArray)
     EXPECT_EQ(cell->object, strips);
     delete cell;
     EXPECT_EQ(jni.calls, (std::vector<std::string>{"FindClass javax/microedition/m3g/TriangleStripArray",
-                                                   "GetMethodID <init> (J)V", "NewObject"}));
+                                                   "GetMethodID <init> (J)V", "NewObject", "DeleteLocalRef"}));
 }
 #endif

@@ -521,6 +521,6 @@ TEST(World, PeerIsOfTheWorldClass)
     EXPECT_EQ(cell->object, world);
     delete cell;
     EXPECT_EQ(jni.calls, (std::vector<std::string>{"FindClass javax/microedition/m3g/World", "GetMethodID <init> (J)V",
-                                                   "NewObject"}));
+                                                   "NewObject", "DeleteLocalRef"}));
 }
 #endif
