@@ -28,6 +28,17 @@ float limited(float value, float low, float high)
     return value == value ? std::max(std::min(value, high), low) : low;
 }
 
+float atLeast(float value, float low)
+{
+    return value >= low ? value : low; // NaN too
+}
+
+// Fog distances are not limited; a NaN one becomes 0, the default near distance.
+float fogDistance(float value)
+{
+    return value == value ? value : 0.0f;
+}
+
 int argb(const std::vector<float>& e, float alpha)
 {
     return int(floatsToARGB(e[0], e[1], e[2], alpha));
@@ -130,7 +141,7 @@ void Object3D::applyAnimation()
             break;
         case AnimationTrack::DENSITY:
             if (fog && count >= 1)
-                fog->setDensity(std::max(e[0], 0.0f));
+                fog->setDensity(atLeast(e[0], 0.0f));
             break;
         case AnimationTrack::DIFFUSE_COLOR:
             if (material && count >= 3)
@@ -147,9 +158,9 @@ void Object3D::applyAnimation()
             if (camera)
                 applyProjection(*camera, int(entry.first), e[0]);
             else if (fog && entry.first == AnimationTrack::FAR_DISTANCE)
-                fog->setLinear(fog->getNearDistance(), e[0]);
+                fog->setLinear(fog->getNearDistance(), fogDistance(e[0]));
             else if (fog)
-                fog->setLinear(e[0], fog->getFarDistance());
+                fog->setLinear(fogDistance(e[0]), fog->getFarDistance());
             break;
         case AnimationTrack::FIELD_OF_VIEW:
             if (camera && count >= 1)

@@ -1,7 +1,11 @@
 #ifndef OMBRIX_M3G_TRANSFORM_H
 #define OMBRIX_M3G_TRANSFORM_H
 
+#include <boost/shared_ptr.hpp>
+
 namespace ombrix_m3g {
+
+class VertexArray;
 
 // The identity in the layout Transform stores: 16 floats, column-major.
 extern const float s_identityMatrix[16];
@@ -31,6 +35,10 @@ public:
 
     // Transforms length/4 column vectors (x, y, z, w) in place.
     void transform(int length, float* vectors) const;
+    // Transforms every vertex of a 2- or 3-component array, read as the signed integers it
+    // stores (no scale or bias; z = 0 for two components), into four floats each in out:
+    // M x (x, y, z, 1) when w is true, else M x (x, y, z, 0). out must hold 4 floats a vertex.
+    void transform(const boost::shared_ptr<VertexArray>& vertices, float* out, bool w) const;
 
     const float* getMatrix() const { return m_matrix; }
     bool isIdentity() const { return m_isIdentity; }
