@@ -74,19 +74,6 @@ int Object3D::getReferences(boost::shared_ptr<Object3D>* out, int max)
     return count;
 }
 
-void Object3D::appendReference(const boost::shared_ptr<Object3D>& ref, boost::shared_ptr<Object3D>* out,
-                               int max, int& count, const char* overflowMessage)
-{
-    if (!ref)
-        return;
-    if (out != nullptr) {
-        if (count >= max)
-            throw std::invalid_argument(overflowMessage);
-        out[count] = ref;
-    }
-    ++count;
-}
-
 int Object3D::processArrayReferences(const boost::shared_ptr<Object3D>* refs, int n,
                                      boost::shared_ptr<Object3D>* out, int max, int& count)
 {

@@ -59,20 +59,29 @@ uint32_t vertexArray(SceneWriter& w, int vertices, uint8_t componentSize, uint8_
     return w.add(20, f);
 }
 
-// A zig-zag strip of quads along x, gently rippled: vertex-like data that deflates moderately.
+// A zig-zag strip of quads along x with a noisy height: vertex-like data that deflates about
+// 2:1, as real meshes do.
+int noise(int v, int salt)
+{
+    uint32_t h = uint32_t(v) * 2654435761u + uint32_t(salt) * 40503u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return int(h & 0x3FF);
+}
 int position(int v, int c)
 {
     switch (c) {
     case 0:
         return (v / 2) * 16 - 8000;
     case 1:
-        return (v % 2) * 64 + (v * 7) % 13;
+        return (v % 2) * 2048 + noise(v, 1);
     default:
-        return (v * v) % 97 - 48;
+        return noise(v, 2) - 512;
     }
 }
 int normal(int, int c) { return c == 2 ? 127 : 0; }
-int colour(int v, int c) { return c == 3 ? 255 : (v * (c + 3) * 17) & 0xFF; }
+int colour(int v, int c) { return c == 3 ? 255 : noise(v, c + 3) & 0xFF; }
 int texCoord(int v, int c) { return c == 0 ? (v / 2) % 2 : v % 2; }
 
 Bytes imagePixels(int size, int seed)
