@@ -203,13 +203,14 @@ M3gFile generateScene(const SceneShape& shape)
     GroupFields bone;
     bone.componentTransform = ComponentTransform();
     bone.componentTransform->translation = {1, 2, 3};
+    const uint32_t boneIndex = w.add(9, bone);
     GroupFields skeleton;
-    skeleton.children = {w.add(9, bone)};
+    skeleton.children = {boneIndex};
     SkinnedMeshFields skinned;
     skinned.vertexBuffer = firstVertices;
     skinned.submeshes = {{firstStrip, firstAppearance}};
     skinned.skeleton = w.add(9, skeleton);
-    skinned.transforms = {{skinned.skeleton - 1, 0, uint32_t(shape.verticesPerMesh), 1}};
+    skinned.transforms = {{boneIndex, 0, uint32_t(shape.verticesPerMesh), 1}};
     groupChildren.push_back(w.add(16, skinned));
 
     if (shape.sprite) {
