@@ -2,6 +2,13 @@
 # with OMBRIX_SANITIZE) it links libFuzzer and fuzzes; otherwise it links a small replay driver,
 # and CTest replays the kept inputs (found faults and seeds) through it on every test run.
 #   ombrix_add_fuzz_target(NAME name SOURCES src... [LIBRARIES lib...] [FIXTURES dir...])
+
+# The fuzzer is guided by the coverage of the code under test, so everything built is
+# instrumented, not only the targets.
+if(OMBRIX_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 function(ombrix_add_fuzz_target)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES;FIXTURES" ${ARGN})
   if(OMBRIX_BUILD_FUZZ)

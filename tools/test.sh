@@ -8,5 +8,8 @@ build="${BUILD_DIR:-build}"
 cmake -S . -B "$build" "$@"
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
+# llvmpipe renders on the calling thread: its rendering threads crash LeakSanitizer's tracer
+# when a sanitized test exits, and the tests' small frames gain nothing from them.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 # CTEST_EXTRA_ARGS adds options to the run.
 ctest -j"$(nproc)" --output-on-failure ${CTEST_EXTRA_ARGS:-}

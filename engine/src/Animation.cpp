@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
-#include <unordered_set>
 
 namespace ombrix_m3g {
 
@@ -26,6 +25,17 @@ namespace {
 float limited(float value, float low, float high)
 {
     return value == value ? std::max(std::min(value, high), low) : low;
+}
+
+float atLeast(float value, float low)
+{
+    return value >= low ? value : low; // NaN too
+}
+
+// Fog distances are not limited; a NaN one becomes 0, the default near distance.
+float fogDistance(float value)
+{
+    return value == value ? value : 0.0f;
 }
 
 int argb(const std::vector<float>& e, float alpha)
@@ -67,6 +77,8 @@ void applyProjection(Camera& camera, int property, float e0)
 
 int Object3D::collectAnimation(int worldTime)
 {
+    for (auto& entry : m_animationValues)
+        entry.second.count = 0;
     int validity = INT_MAX;
     for (const boost::shared_ptr<AnimationTrack>& track : m_animationTracks) {
         const boost::shared_ptr<AnimationController>& controller = track->getController();
@@ -77,16 +89,43 @@ int Object3D::collectAnimation(int worldTime)
         const float* values = track->getContribution(worldTime, count);
         if (count == 0)
             continue;
-        auto it = m_animationValues.find(unsigned(track->getTargetProperty()));
-        if (it == m_animationValues.end()) {
-            m_animationValues[unsigned(track->getTargetProperty())] = HashEntry{count, std::vector<float>(values, values + count)};
+        HashEntry& sum = m_animationValues[unsigned(track->getTargetProperty())];
+        if (sum.count == 0) {
+            sum.values.assign(values, values + count);
         } else {
-            HashEntry& sum = it->second;
-            sum.values = vecAdd(sum.values.data(), sum.count, values, count);
-            sum.count = int(sum.values.size());
+            // The sum has as many elements as the shorter of the two.
+            sum.values.resize(size_t(std::min(sum.count, count)));
+            for (size_t i = 0; i < sum.values.size(); ++i)
+                sum.values[i] += values[i];
         }
+        sum.count = int(sum.values.size());
     }
     return validity;
+}
+
+namespace {
+
+// A cast of the animated object made only when a property needs it: dynamic casts are the
+// dearest part of applying a few values.
+template <class T>
+class CastOnDemand {
+public:
+    explicit CastOnDemand(Object3D* object) : m_object(object) {}
+    T* get()
+    {
+        if (!m_done) {
+            m_cast = dynamic_cast<T*>(m_object);
+            m_done = true;
+        }
+        return m_cast;
+    }
+
+private:
+    Object3D* m_object;
+    T* m_cast = nullptr;
+    bool m_done = false;
+};
+
 }
 
 void Object3D::applyAnimation()
@@ -95,23 +134,25 @@ void Object3D::applyAnimation()
     const float alpha = alphaEntry != m_animationValues.end() && alphaEntry->second.count >= 1
         ? alphaEntry->second.values[0]
         : 1.0f;
-    Node* node = dynamic_cast<Node*>(this);
-    Material* material = dynamic_cast<Material*>(this);
-    Light* light = dynamic_cast<Light*>(this);
-    Fog* fog = dynamic_cast<Fog*>(this);
-    Camera* camera = dynamic_cast<Camera*>(this);
-    Transformable* transformable = dynamic_cast<Transformable*>(this);
+    CastOnDemand<Node> nodeCast(this);
+    CastOnDemand<Material> materialCast(this);
+    CastOnDemand<Light> lightCast(this);
+    CastOnDemand<Fog> fogCast(this);
+    CastOnDemand<Camera> cameraCast(this);
+    CastOnDemand<Transformable> transformableCast(this);
 
     for (auto& entry : m_animationValues) {
         std::vector<float>& e = entry.second.values;
         const int count = entry.second.count;
+        if (count == 0)
+            continue;
         switch (entry.first) {
         case AnimationTrack::ALPHA:
-            if (node && count >= 1)
+            if (Node* node = nodeCast.get(); node && count >= 1)
                 node->setAlphaFactor(limited(e[0], 0.0f, 1.0f));
             break;
         case AnimationTrack::AMBIENT_COLOR:
-            if (material && count >= 3)
+            if (Material* material = materialCast.get(); material && count >= 3)
                 material->setColor(Material::AMBIENT, argb(e, 1.0f));
             break;
         case AnimationTrack::COLOR:
@@ -119,9 +160,9 @@ void Object3D::applyAnimation()
                 break;
             if (VertexBuffer* vertices = dynamic_cast<VertexBuffer*>(this))
                 vertices->setDefaultColor(argb(e, alpha));
-            else if (light)
+            else if (Light* light = lightCast.get())
                 light->setColor(rgb(e));
-            else if (fog)
+            else if (Fog* fog = fogCast.get())
                 fog->setColor(rgb(e));
             else if (Background* background = dynamic_cast<Background*>(this))
                 background->setColor(argb(e, alpha));
@@ -129,75 +170,75 @@ void Object3D::applyAnimation()
                 texture->setBlendColor(rgb(e));
             break;
         case AnimationTrack::DENSITY:
-            if (fog && count >= 1)
-                fog->setDensity(std::max(e[0], 0.0f));
+            if (Fog* fog = fogCast.get(); fog && count >= 1)
+                fog->setDensity(atLeast(e[0], 0.0f));
             break;
         case AnimationTrack::DIFFUSE_COLOR:
-            if (material && count >= 3)
+            if (Material* material = materialCast.get(); material && count >= 3)
                 material->setColor(Material::DIFFUSE, argb(e, alpha));
             break;
         case AnimationTrack::EMISSIVE_COLOR:
-            if (material && count >= 3)
+            if (Material* material = materialCast.get(); material && count >= 3)
                 material->setColor(Material::EMISSIVE, argb(e, 1.0f));
             break;
         case AnimationTrack::FAR_DISTANCE:
         case AnimationTrack::NEAR_DISTANCE:
             if (count < 1)
                 break;
-            if (camera)
+            if (Camera* camera = cameraCast.get())
                 applyProjection(*camera, int(entry.first), e[0]);
-            else if (fog && entry.first == AnimationTrack::FAR_DISTANCE)
-                fog->setLinear(fog->getNearDistance(), e[0]);
+            else if (Fog* fog = fogCast.get(); fog && entry.first == AnimationTrack::FAR_DISTANCE)
+                fog->setLinear(fog->getNearDistance(), fogDistance(e[0]));
             else if (fog)
-                fog->setLinear(e[0], fog->getFarDistance());
+                fog->setLinear(fogDistance(e[0]), fog->getFarDistance());
             break;
         case AnimationTrack::FIELD_OF_VIEW:
-            if (camera && count >= 1)
+            if (Camera* camera = cameraCast.get(); camera && count >= 1)
                 applyProjection(*camera, int(entry.first), e[0]);
             break;
         case AnimationTrack::INTENSITY:
-            if (light && count >= 1)
+            if (Light* light = lightCast.get(); light && count >= 1)
                 light->setIntensity(e[0]);
             break;
         case AnimationTrack::ORIENTATION:
-            if (transformable && count >= 4) {
+            if (Transformable* transformable = transformableCast.get(); transformable && count >= 4) {
                 quatNormalize(e.data());
                 const std::array<float, 4> angleAxis = quatToAxisAngle(e.data());
                 transformable->setOrientation(angleAxis[0], angleAxis[1], angleAxis[2], angleAxis[3]);
             }
             break;
         case AnimationTrack::PICKABILITY:
-            if (node && count >= 1)
+            if (Node* node = nodeCast.get(); node && count >= 1)
                 node->setPickingEnable(e[0] >= 0.5f);
             break;
         case AnimationTrack::SCALE:
-            if (transformable && count == 1)
+            if (Transformable* transformable = transformableCast.get(); transformable && count == 1)
                 transformable->setScale(e[0], e[0], e[0]);
             else if (transformable && count == 3)
                 transformable->setScale(e[0], e[1], e[2]);
             break;
         case AnimationTrack::SHININESS:
-            if (material && count >= 1)
+            if (Material* material = materialCast.get(); material && count >= 1)
                 material->setShininess(limited(e[0], 0.0f, 128.0f));
             break;
         case AnimationTrack::SPECULAR_COLOR:
-            if (material && count >= 3)
+            if (Material* material = materialCast.get(); material && count >= 3)
                 material->setColor(Material::SPECULAR, argb(e, 1.0f));
             break;
         case AnimationTrack::SPOT_ANGLE:
-            if (light && count >= 1)
+            if (Light* light = lightCast.get(); light && count >= 1)
                 light->setSpotAngle(limited(e[0], 0.0f, 90.0f));
             break;
         case AnimationTrack::SPOT_EXPONENT:
-            if (light && count >= 1)
+            if (Light* light = lightCast.get(); light && count >= 1)
                 light->setSpotExponent(limited(e[0], 0.0f, 128.0f));
             break;
         case AnimationTrack::TRANSLATION:
-            if (transformable && count >= 3)
+            if (Transformable* transformable = transformableCast.get(); transformable && count >= 3)
                 transformable->setTranslation(e[0], e[1], e[2]);
             break;
         case AnimationTrack::VISIBILITY:
-            if (node && count >= 1)
+            if (Node* node = nodeCast.get(); node && count >= 1)
                 node->setRenderingEnable(e[0] >= 0.5f);
             break;
         default: // CROP and MORPH_WEIGHTS change nothing here
@@ -211,37 +252,52 @@ void Object3D::applyAnimation()
 // cycle (a track added to its own controller) ends.
 int Object3D::animate(int worldTime)
 {
+    // The references of every object on the path, back to back on one stack; each frame knows
+    // where its own begin and which comes next. They are held until the frame is left.
     struct Frame {
         Object3D* object;
-        std::vector<boost::shared_ptr<Object3D>> references;
+        size_t begin;
         size_t next;
     };
     std::vector<Frame> path;
-    std::unordered_set<const Object3D*> onPath;
+    std::vector<boost::shared_ptr<Object3D>> references;
     int validity = INT_MAX;
-    // The references are held by the frame of the object that lists them.
     auto enter = [&](Object3D* object) {
-        object->m_animationValues.clear();
-        validity = std::min(validity, object->collectAnimation(worldTime));
-        object->applyAnimation();
+        // Most objects reached (controllers, sequences, vertex data) have no tracks of their own.
+        if (!object->m_animationTracks.empty()) {
+            validity = std::min(validity, object->collectAnimation(worldTime));
+            object->applyAnimation();
+        }
         const int count = object->getReferences(nullptr, 0);
-        std::vector<boost::shared_ptr<Object3D>> references(size_t(std::max(count, 0)));
-        if (count > 0)
-            object->getReferences(references.data(), count);
-        path.push_back(Frame{object, std::move(references), 0});
-        onPath.insert(object);
+        if (count <= 0)
+            return; // nothing below it: no frame needed
+        const size_t begin = references.size();
+        references.resize(begin + size_t(count));
+        object->getReferences(&references[begin], count);
+        path.push_back(Frame{object, begin, begin});
+        object->m_onAnimationPath = true;
     };
+    // Leaves every frame still open, also when a setter throws, so no object stays marked.
+    struct PathGuard {
+        std::vector<Frame>& path;
+        ~PathGuard()
+        {
+            for (const Frame& frame : path)
+                frame.object->m_onAnimationPath = false;
+        }
+    } guard{path};
     enter(this);
     while (!path.empty()) {
         Frame& top = path.back();
-        if (top.next == top.references.size()) {
-            onPath.erase(top.object);
+        if (top.next == references.size()) {
+            top.object->m_onAnimationPath = false;
+            references.resize(top.begin);
             path.pop_back();
             continue;
         }
-        const boost::shared_ptr<Object3D> reference = top.references[top.next++];
-        if (reference && !onPath.count(reference.get()))
-            enter(reference.get());
+        Object3D* const reference = references[top.next++].get();
+        if (reference && !reference->m_onAnimationPath)
+            enter(reference);
     }
     return validity;
 }

@@ -24,6 +24,12 @@ const char* formatName(int format)
     return knownFormat(format) ? names[format - Image2D::ALPHA] : "UNKNOWN";
 }
 
+void checkFormat(int format)
+{
+    if (!knownFormat(format))
+        throw std::invalid_argument("Illegal image format");
+}
+
 }
 
 Image2D::Image2D() {}
@@ -90,8 +96,7 @@ void Image2D::setFormat(int format)
 
 void Image2D::allocateStorage(int format, int width, int height, bool mutableImage)
 {
-    if (!knownFormat(format))
-        throw std::invalid_argument("Illegal image format");
+    checkFormat(format);
     // Checked in 64 bits before anything is allocated.
     if (width < 0 || height < 0 || uint64_t(width) * uint64_t(height) * uint64_t(m_bytesPerPixel) > MAX_PIXEL_BYTES)
         throw std::invalid_argument("Image2D: image size out of range");
@@ -179,25 +184,27 @@ void Image2D::load(M3gObjectInputStream& stream, const ObjectList& objects)
     const uint32_t height = stream.readUInt32();
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         throw std::invalid_argument("Image2D: image size out of range");
-    // An immutable image's pixels follow in the file, at least one byte each.
-    if (!mutableImage && knownFormat(format) && uint64_t(width) * height > stream.bytesAvailable())
-        throw std::runtime_error("Invalid pixel array length in Image2D file constructor");
-    allocateStorage(format, int(width), int(height), mutableImage);
-
-    if (!mutableImage) {
+    if (mutableImage) {
+        allocateStorage(format, int(width), int(height), true);
+    } else {
+        checkFormat(format);
+        // Both arrays are read and checked before the storage is made: the storage is sized by
+        // the header's width and height, which only the pixels that really follow can vouch for.
         const std::vector<uint8_t> palette = stream.readByteArray();
         const std::vector<uint8_t> pixels = stream.readByteArray();
         const size_t bpp = size_t(m_bytesPerPixel);
-        const size_t pixelCount = size_t(width) * size_t(height);
+        const uint64_t pixelCount = uint64_t(width) * height;
         if (!palette.empty()) {
             if (palette.size() < 256 * bpp && palette.size() % bpp != 0)
                 throw std::runtime_error("Invalid palette array length in Image2D file constructor");
             if (pixels.size() < pixelCount)
                 throw std::runtime_error("Invalid pixel index array length in Image2D file constructor");
+            allocateStorage(format, int(width), int(height), false);
             expandPalette(format, int(width), int(height), pixels.data(), palette.data(), palette.size());
         } else {
             if (pixels.size() < pixelCount * bpp)
                 throw std::runtime_error("Invalid pixel array length in Image2D file constructor");
+            allocateStorage(format, int(width), int(height), false);
             if (!m_pixels.empty())
                 std::memcpy(m_pixels.data(), pixels.data(), m_pixels.size());
         }

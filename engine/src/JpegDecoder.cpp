@@ -48,6 +48,13 @@ DecodeStatus decodeJpeg(std::FILE* file, DecodedImage* image)
         jpeg_destroy_decompress(&jpeg);
         return DecodeStatus::Unsupported;
     }
+    // Refused before decompression starts: for a file of several scans libjpeg sizes its
+    // whole-image coefficient buffers by the header alone, so a few hundred bytes could ask for
+    // gigabytes.
+    if (uint64_t(jpeg.image_width) * jpeg.image_height * 3 > Image2D::MAX_PIXEL_BYTES) {
+        jpeg_destroy_decompress(&jpeg);
+        return DecodeStatus::TooLarge;
+    }
     jpeg.out_color_space = JCS_RGB;
     jpeg_start_decompress(&jpeg);
     const size_t rowBytes = size_t(jpeg.output_width) * 3;

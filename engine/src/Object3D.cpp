@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace ombrix_m3g {
 
@@ -71,19 +72,6 @@ int Object3D::getReferences(boost::shared_ptr<Object3D>* out, int max)
         throw std::invalid_argument("Reference count from getReferences exceeds max");
     std::copy(m_animationTracks.begin(), m_animationTracks.end(), out);
     return count;
-}
-
-void Object3D::appendReference(const boost::shared_ptr<Object3D>& ref, boost::shared_ptr<Object3D>* out,
-                               int max, int& count, const char* overflowMessage)
-{
-    if (!ref)
-        return;
-    if (out != nullptr) {
-        if (count >= max)
-            throw std::invalid_argument(overflowMessage);
-        out[count] = ref;
-    }
-    ++count;
 }
 
 int Object3D::processArrayReferences(const boost::shared_ptr<Object3D>* refs, int n,
@@ -198,9 +186,14 @@ void Object3D::print()
     }
     if (auto* map = dynamic_cast<MapUserObject*>(m_userObject.get())) {
         printField("NumUserParams:          %u", unsigned(map->parameters().size()));
-        for (const auto& entry : map->parameters())
-            printField("ParameterID:    %u,      Value: %.*s", entry.first, int(entry.second.size()),
-                       reinterpret_cast<const char*>(entry.second.data()));
+        for (const auto& entry : map->parameters()) {
+            // The value is bytes, not text: every byte is printed, zero bytes included.
+            char prefix[PRINT_LINE_SIZE];
+            const int prefixLength = std::snprintf(prefix, sizeof prefix, "ParameterID:    %u,      Value: ", entry.first);
+            std::string line(prefix, size_t(std::max(prefixLength, 0)));
+            line.append(entry.second.begin(), entry.second.end());
+            printFieldBytes(line.data(), line.size());
+        }
     }
 }
 

@@ -50,6 +50,8 @@ DecodeStatus decodePng(std::FILE* file, DecodedImage* image)
     // Grey images become RGB (or RGBA with their alpha), the two formats an image file gives.
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
+    // Interlaced images are read whole too; asking for it keeps libpng from warning.
+    png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     const int channels = png_get_channels(png, info);

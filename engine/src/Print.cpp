@@ -1,6 +1,7 @@
 #include "ombrix_m3g/Print.h"
 #include "ombrix_m3g/Variant.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
@@ -27,6 +28,13 @@ void printField(const char* format, ...)
     printLine(line);
 }
 
+void printFieldBytes(const char* bytes, size_t length)
+{
+    std::fwrite(bytes, 1, std::min(length, size_t(PRINT_LINE_SIZE - 1)), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 void printFieldWhole(const char* format, ...)
 {
     va_list args;
@@ -49,6 +57,11 @@ void printLine(const char* text)
 }
 
 void printField(const char*, ...)
+{
+    printLine("");
+}
+
+void printFieldBytes(const char*, size_t)
 {
     printLine("");
 }

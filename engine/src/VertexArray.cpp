@@ -252,25 +252,25 @@ void VertexArray::load(M3gObjectInputStream& stream, const ObjectList& objects)
 
     const size_t n = componentTotal();
     const size_t width = size_t(componentCount);
+    const bool delta = encoding == 1;
+    // Each table is read in one piece, then decoded; delta-encoded components add to the same
+    // component of the vertex before.
     if (componentSize == 1) {
+        if (!delta && stream.bytesAvailable() < n)
+            throw std::runtime_error("m3g.VertexArray.load() length mismatch when reading vertices");
         std::vector<int8_t> values(n);
-        if (encoding == 0) {
-            if (stream.bytesAvailable() < n)
-                throw std::runtime_error("m3g.VertexArray.load() length mismatch when reading vertices");
-            stream.readBytes(values.data(), n);
-        } else {
-            for (size_t i = 0; i < n; ++i) {
-                const uint8_t read = stream.readByte();
-                values[i] = int8_t(i < width ? read : uint8_t(uint8_t(values[i - width]) + read));
-            }
-        }
+        stream.readBytes(values.data(), n);
+        if (delta)
+            for (size_t i = width; i < n; ++i)
+                values[i] = int8_t(uint8_t(uint8_t(values[i - width]) + uint8_t(values[i])));
         set(0, vertexCount, values.data());
     } else {
         stream.checkArrayLength(n, 2);
+        std::vector<uint8_t> bytes(n * 2);
+        stream.readBytes(bytes.data(), bytes.size());
         std::vector<int16_t> values(n);
-        const bool delta = encoding == 1;
         for (size_t i = 0; i < n; ++i) {
-            const uint16_t read = stream.readUInt16();
+            const uint16_t read = uint16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
             values[i] = int16_t(delta && i >= width ? uint16_t(uint16_t(values[i - width]) + read) : read);
         }
         set(0, vertexCount, values.data());

@@ -21,6 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using ombrix_m3g::AnimationController;
@@ -609,6 +610,21 @@ TEST(Animate, FogProperties)
     EXPECT_EQ(both->getNearDistance(), 3.0f);
     EXPECT_EQ(both->getFarDistance(), -4.0f);
     EXPECT_EQ(both->getDensity(), 0.5f);
+}
+
+TEST(Animate, NotANumberAnimatesFogToTheLowEnd)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto fog = Fog::create();
+    fog->setLinear(2, 10);
+    fog->setDensity(0.5f);
+    addTrack(*fog, AnimationTrack::DENSITY, {nan});
+    addTrack(*fog, AnimationTrack::NEAR_DISTANCE, {nan});
+    addTrack(*fog, AnimationTrack::FAR_DISTANCE, {nan});
+    EXPECT_EQ(fog->animate(0), 0);
+    EXPECT_EQ(fog->getDensity(), 0.0f);
+    EXPECT_EQ(fog->getNearDistance(), 0.0f);
+    EXPECT_EQ(fog->getFarDistance(), 0.0f);
 }
 
 TEST(Animate, CameraProjectionProperties)

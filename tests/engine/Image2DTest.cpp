@@ -741,6 +741,9 @@ TEST(Image2D, LoadFailures)
          "Invalid palette array length in Image2D file constructor"},
         {"too few indices", with(Image2D::RGB, false, 4, 4, sequence(6), sequence(10)), false,
          "Invalid pixel index array length in Image2D file constructor"},
+        // Fewer bytes left in the file than pixels: the message is still the palettised one.
+        {"too few indices, and the image ends the data", with(Image2D::RGB, false, 8, 8, sequence(6), sequence(10)),
+         false, "Invalid pixel index array length in Image2D file constructor"},
         {"too few RGB pixels", with(Image2D::RGB, false, 4, 4, {}, sequence(47)), false, PIXEL_LENGTH_MESSAGE},
         {"too few ALPHA pixels", with(Image2D::ALPHA, false, 2, 1, {}, {1}), false, PIXEL_LENGTH_MESSAGE},
         {"fewer bytes left than pixels", with(Image2D::RGB, false, 4, 4, {}, sequence(5)), false,

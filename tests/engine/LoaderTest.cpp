@@ -1,4 +1,5 @@
 #include "ExactThrow.h"
+#include "GeneratedScene.h"
 #include "ImageFiles.h"
 #include "LoadFixture.h"
 #include "M3gWriter.h"
@@ -12,6 +13,7 @@
 #include "ombrix_m3g/Material.h"
 #include "ombrix_m3g/PolygonMode.h"
 #include "ombrix_m3g/Texture2D.h"
+#include "ombrix_m3g/World.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +251,31 @@ TEST(LoaderLoad, ObjectsFollowTheHeaderEntryInFileOrder)
     EXPECT_EQ(first->getUserID(), 7);
     EXPECT_EQ(second->getUserID(), 8);
     EXPECT_EQ(third->getUserID(), 9);
+}
+
+TEST(LoaderLoad, GeneratedSceneOfEveryObjectTypeLoadsWhole)
+{
+    // Many sections, each referring back into earlier ones, stored and compressed.
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "stored");
+        ombrix_test::SceneShape shape;
+        shape.meshes = 3;
+        shape.compressed = compressed;
+        shape.objectsPerSection = 7;
+#ifdef OMBRIX_M3G_HANDSET
+        shape.sprite = false; // the handset build has no Sprite3D and skips it
+#endif
+        const ombrix_test::LoadResult r = ombrix_test::loadFile(ombrix_test::generateScene(shape));
+        ASSERT_EQ(r.objects.size(), size_t(1 + ombrix_test::generatedObjectCount(shape)));
+        EXPECT_FALSE(r.objects[0]);
+        for (size_t i = 1; i < r.objects.size(); ++i)
+            EXPECT_TRUE(r.objects[i]) << i;
+        const auto world = boost::dynamic_pointer_cast<ombrix_m3g::World>(r.objects.back());
+        ASSERT_TRUE(world);
+        EXPECT_TRUE(world->getActiveCamera());
+        EXPECT_TRUE(world->getBackground());
+        EXPECT_EQ(world->getChildCount(), 2);
+    }
 }
 
 TEST(LoaderLoad, LaterSectionsSeeObjectsOfEarlierOnes)

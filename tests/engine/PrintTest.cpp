@@ -115,6 +115,24 @@ TEST(PrintTest, ValueIsPrintedByItsLengthNotATerminator)
 #endif
 }
 
+TEST(PrintTest, ValueWithZeroBytesIsPrintedWhole)
+{
+    boost::shared_ptr<TestObject> object = TestObject::create();
+    boost::shared_ptr<MapUserObject> user = boost::make_shared<MapUserObject>();
+    user->parameters()[1] = {'a', 0, 'b', 0};
+    user->parameters()[2] = {0, 'z'};
+    object->setUserObject(user);
+#ifdef OMBRIX_M3G_DESKTOP
+    EXPECT_EQ(HEADER + "UserID:                 0\n"
+                       "NumUserParams:          2\n"
+                       "ParameterID:    1,      Value: " + std::string("a\0b\0", 4) + "\n"
+                       "ParameterID:    2,      Value: " + std::string("\0z", 2) + "\n",
+              printed(*object));
+#else
+    EXPECT_EQ(HEADER + emptyLines(4), printed(*object));
+#endif
+}
+
 TEST(PrintTest, UserObjectOfAnotherKindPrintsNoParameters)
 {
     struct OtherUserObject : ombrix_m3g::UserObject {};

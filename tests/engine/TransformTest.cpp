@@ -2,10 +2,12 @@
 
 #include "ExactThrow.h"
 #include "ombrix_m3g/Transform.h"
+#include "ombrix_m3g/VertexArray.h"
 
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 using ombrix_m3g::Transform;
 
@@ -663,4 +665,74 @@ TEST(TransformTest, TransformMultipliesEachVectorAndStopsAtLength)
     t.transform(0, untouched);
     EXPECT_EQ(untouched[0], 1.0f);
     EXPECT_EQ(untouched[3], 4.0f);
+}
+
+// --- transform of a vertex array ---------------------------------------------------------
+
+namespace {
+
+// M x (x, y, z, w), worked out from the rows.
+std::array<float, 4> times(const Rows& m, float x, float y, float z, float w)
+{
+    std::array<float, 4> out;
+    for (int r = 0; r < 4; ++r)
+        out[size_t(r)] = m[r * 4] * x + m[r * 4 + 1] * y + m[r * 4 + 2] * z + m[r * 4 + 3] * w;
+    return out;
+}
+
+void expectVertex(const std::vector<float>& out, size_t vertex, const std::array<float, 4>& expected)
+{
+    for (size_t c = 0; c < 4; ++c)
+        EXPECT_FLOAT_EQ(out[vertex * 4 + c], expected[c]) << "vertex " << vertex << ", component " << c;
+}
+
+}
+
+TEST(TransformTest, VertexArrayOfTwoShortComponentsGetsZAndW)
+{
+    auto positions = ombrix_m3g::VertexArray::create(2, 2, 2);
+    const int16_t xy[4] = {1, 2, -3, 400};
+    positions->set(0, 2, xy);
+    const Transform t = fromRows(kA);
+    std::vector<float> out(8, -7.0f);
+    t.transform(positions, out.data(), true);
+    expectVertex(out, 0, times(kA, 1, 2, 0, 1));
+    expectVertex(out, 1, times(kA, -3, 400, 0, 1));
+
+    // Without w the translation column takes no part.
+    t.transform(positions, out.data(), false);
+    expectVertex(out, 1, times(kA, -3, 400, 0, 0));
+}
+
+TEST(TransformTest, VertexArrayOfBytesIsReadSignedEvenThroughTheIdentity)
+{
+    auto normals = ombrix_m3g::VertexArray::create(2, 3, 1);
+    const int8_t xyz[6] = {-128, 127, -1, 5, 0, -6};
+    normals->set(0, 2, xyz);
+    std::vector<float> out(12, -7.0f);
+    Transform().transform(normals, out.data(), true);
+    expectVertex(out, 0, {-128, 127, -1, 1});
+    expectVertex(out, 1, {5, 0, -6, 1});
+    for (size_t i = 8; i < 12; ++i)
+        EXPECT_EQ(out[i], -7.0f) << "written beyond the vertices";
+
+    const Transform moved = fromRows(translationRows(10, 20, 30));
+    moved.transform(normals, out.data(), true);
+    expectVertex(out, 0, {-118, 147, 29, 1});
+    moved.transform(normals, out.data(), false);
+    expectVertex(out, 0, {-128, 127, -1, 0});
+}
+
+TEST(TransformTest, VertexArrayTransformRefusals)
+{
+    const Transform t = fromRows(kA);
+    float out[8] = {};
+    EXPECT_THROW_EXACT(t.transform(boost::shared_ptr<ombrix_m3g::VertexArray>(), out, true), std::invalid_argument,
+                       "Transform.transform  input vertex array is null ");
+    EXPECT_THROW_EXACT(t.transform(ombrix_m3g::VertexArray::create(1, 3, 2), nullptr, true), std::invalid_argument,
+                       "Transform.transform  output vertex array is null ");
+    EXPECT_THROW_EXACT(t.transform(ombrix_m3g::VertexArray::create(2, 4, 1), out, true), std::invalid_argument,
+                       "Transform.transform vertex input array has more than 3 components -- not allowed");
+    for (float v : out)
+        EXPECT_EQ(v, 0.0f);
 }

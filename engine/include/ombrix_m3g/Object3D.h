@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <map>
+#include <stdexcept>
 #include <set>
 #include <vector>
 
@@ -87,8 +88,20 @@ protected:
 
     // Appends one reference of an override of getReferences: empty ones are skipped, and one
     // that does not fit below max throws std::invalid_argument with the class's message.
-    static void appendReference(const boost::shared_ptr<Object3D>& ref, boost::shared_ptr<Object3D>* out,
-                                int max, int& count, const char* overflowMessage);
+    // A template, so that counting (out null) makes no temporary Object3D pointer.
+    template <class T>
+    static void appendReference(const boost::shared_ptr<T>& ref, boost::shared_ptr<Object3D>* out, int max,
+                                int& count, const char* overflowMessage)
+    {
+        if (!ref)
+            return;
+        if (out != nullptr) {
+            if (count >= max)
+                throw std::invalid_argument(overflowMessage);
+            out[count] = ref;
+        }
+        ++count;
+    }
 
 private:
     Object3D(const Object3D&) = delete;
@@ -98,7 +111,10 @@ private:
     int collectAnimation(int worldTime);
     void applyAnimation();
 
-    std::map<unsigned int, HashEntry> m_animationValues; // per target property, during animate
+    // Per target property, during animate. Entries stay between calls for their storage; one
+    // with a count of 0 holds nothing.
+    std::map<unsigned int, HashEntry> m_animationValues;
+    bool m_onAnimationPath = false; // between entering and leaving the object in animate
     std::vector<boost::shared_ptr<AnimationTrack>> m_animationTracks;
     boost::shared_ptr<UserObject> m_userObject;
     int m_userID = 0;
