@@ -116,9 +116,11 @@ bool RenderThread::initEgl()
     if (m_eglDisplay == EGL_NO_DISPLAY || !eglInitialize(m_eglDisplay, nullptr, nullptr))
         return false;
     const EGLint surfaceType = onWindow ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
-    // Multisampling as the device asks for it, where the display has it; else without.
+    // Multisampling as the device asks for it, where the window's display has it; else without.
+    // The off-screen stand-in draws without: the software driver leaks a multisampled pbuffer.
+    const EGLint samples = onWindow ? 2 : 0;
     const EGLint wanted[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT, EGL_DEPTH_SIZE, 16,
-                             EGL_SAMPLE_BUFFERS, 1, EGL_SAMPLES, 2, EGL_NONE};
+                             EGL_SAMPLE_BUFFERS, samples > 0 ? 1 : 0, EGL_SAMPLES, samples, EGL_NONE};
     const EGLint fallback[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
                                EGL_DEPTH_SIZE, 16, EGL_RED_SIZE, 8, EGL_NONE};
     EGLConfig config = nullptr;
@@ -149,7 +151,8 @@ bool RenderThread::initEgl()
 
 void RenderThread::releaseEgl()
 {
-    // Released here so the window and its display can go after the thread.
+    // The context and surface go with the thread, before their window; the display itself lives
+    // until the process ends.
     if (m_eglDisplay == EGL_NO_DISPLAY)
         return;
     eglMakeCurrent(m_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -157,9 +160,6 @@ void RenderThread::releaseEgl()
         eglDestroyContext(m_eglDisplay, m_eglContext);
     if (m_eglSurface != EGL_NO_SURFACE)
         eglDestroySurface(m_eglDisplay, m_eglSurface);
-    // The window's display is this thread's own; the off-screen one is shared with the engine.
-    if (m_backend.hasNativeWindow())
-        eglTerminate(m_eglDisplay);
     eglReleaseThread();
 }
 

@@ -19,6 +19,15 @@
 namespace handscene {
 namespace {
 
+// The X connection the render thread's EGL display is made on. Like the handset's EGL objects it
+// lives until the process ends: the EGL library finalises its displays at exit and would use a
+// connection closed before, and terminating the display early unloads the driver it allocated in.
+Display* eglConnection()
+{
+    static Display* const connection = XOpenDisplay(nullptr);
+    return connection;
+}
+
 constexpr int kBarHeight = 26;
 constexpr int kItemHeight = 20;
 
@@ -32,7 +41,7 @@ public:
         m_display = XOpenDisplay(nullptr);
         if (m_display == nullptr)
             throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
-        m_eglDisplay = XOpenDisplay(nullptr);
+        m_eglDisplay = eglConnection();
         if (pipe(m_wakePipe) != 0) {
             m_wakePipe[0] = m_wakePipe[1] = -1;
         }
@@ -44,8 +53,6 @@ public:
         destroyMainWindow();
         if (m_font != nullptr)
             XFreeFont(m_display, m_font);
-        if (m_eglDisplay != nullptr)
-            XCloseDisplay(m_eglDisplay);
         XCloseDisplay(m_display);
         for (int fd : m_wakePipe)
             if (fd >= 0)
