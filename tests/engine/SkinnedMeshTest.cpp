@@ -3,7 +3,7 @@
 #include "GlContext.h"
 #include "LoadFixture.h"
 #include "ObjectEncoders.h"
-#include "OutputCapture.h"
+#include "SkinningObjects.h"
 #include "TestScenes.h"
 #include "ombrix_m3g/Appearance.h"
 #include "ombrix_m3g/Group.h"
@@ -46,6 +46,11 @@ using IndexBufferPtr = boost::shared_ptr<IndexBuffer>;
 using GroupPtr = boost::shared_ptr<Group>;
 using NodePtr = boost::shared_ptr<Node>;
 using Values = std::vector<int>;
+using ombrix_test::byteArray;
+using ombrix_test::errorOutput;
+using ombrix_test::Rig;
+using ombrix_test::shortArray;
+using ombrix_test::vertices;
 
 namespace {
 
@@ -53,59 +58,15 @@ const char* const NOT_IN_SKELETON = "Given bone is not skeleton or its descendan
 const char* const TOO_SMALL = "Too small a value for nVertices in getBoneVertices";
 const char* const RANGE_END = "firstVertex+numVertices > 65535";
 
-boost::shared_ptr<VertexArray> shortArray(const std::vector<int16_t>& xyz)
-{
-    auto array = VertexArray::create(int(xyz.size() / 3), 3, 2);
-    array->set(0, array->getVertexCount(), xyz.data());
-    return array;
-}
-
-#ifdef OMBRIX_M3G_DESKTOP
-boost::shared_ptr<VertexArray> byteArray(const std::vector<int8_t>& xyz)
-{
-    auto array = VertexArray::create(int(xyz.size() / 3), 3, 1);
-    array->set(0, array->getVertexCount(), xyz.data());
-    return array;
-}
-#endif
-
-boost::shared_ptr<VertexBuffer> vertices(const boost::shared_ptr<VertexArray>& positions, float scale = 1.0f,
-                                         const float* bias = nullptr)
-{
-    auto buffer = VertexBuffer::create();
-    buffer->setPositions(positions, scale, bias);
-    return buffer;
-}
-
 IndexBufferPtr strip()
 {
     const int three = 3;
     return TriangleStripArray::create(0, &three, 1);
 }
 
-// A skeleton with an arm below it and a hand below the arm.
-struct Rig {
-    GroupPtr skeleton = Group::create();
-    GroupPtr arm = Group::create();
-    GroupPtr hand = Group::create();
-    Rig()
-    {
-        skeleton->addChild(arm);
-        arm->addChild(hand);
-    }
-};
-
 boost::shared_ptr<SkinnedMesh> skinnedMesh(const boost::shared_ptr<VertexBuffer>& base, const GroupPtr& skeleton)
 {
     return SkinnedMesh::create(base, strip(), AppearancePtr(), skeleton);
-}
-
-// Calls that write diagnostics to standard error, with what they wrote.
-std::string errorOutput(const std::function<void()>& call)
-{
-    ombrix_test::OutputCapture capture;
-    call();
-    return capture.err();
 }
 
 void bind(SkinnedMesh& mesh, const NodePtr& bone, int weight, int first, int count)

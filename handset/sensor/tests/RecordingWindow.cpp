@@ -26,15 +26,27 @@ void RecordingWindow::sendCommand(int commandId)
 
 void RecordingWindow::setStatus(const std::string& text)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_statuses.push_back(text);
-    m_changed.notify_all();
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_statuses.push_back(text);
+        handler = m_statusHandler;
+        m_changed.notify_all();
+    }
+    if (handler)
+        handler(text);
 }
 
 void RecordingWindow::onCommand(std::function<void(int)> handler)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_commandHandler = std::move(handler);
+}
+
+void RecordingWindow::onStatus(std::function<void(const std::string&)> handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_statusHandler = std::move(handler);
 }
 
 std::vector<unsigned long> RecordingWindow::keys() const

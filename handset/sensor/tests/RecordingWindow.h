@@ -14,7 +14,7 @@ namespace handscene_test {
 
 // A main window that records what the sensor side sends it, answering each call on the
 // caller's thread as a window answers a sent message. Commands can be handed on, as the real
-// window hands "Connect Sensor" to the sensor side.
+// window hands "Connect Sensor" to the sensor side, and a status can hold its caller.
 class RecordingWindow : public handscene::MainWindowLink {
 public:
     void sendKeyDown(unsigned long lParam) override;
@@ -22,6 +22,8 @@ public:
     void setStatus(const std::string& text) override;
 
     void onCommand(std::function<void(int)> handler);
+    // Called with each status once it is recorded, still inside the caller's call.
+    void onStatus(std::function<void(const std::string&)> handler);
 
     std::vector<unsigned long> keys() const;
     std::vector<int> commands() const;
@@ -40,6 +42,7 @@ private:
     std::vector<int> m_commands;
     std::vector<std::string> m_statuses;
     std::function<void(int)> m_commandHandler;
+    std::function<void(const std::string&)> m_statusHandler;
 };
 
 }

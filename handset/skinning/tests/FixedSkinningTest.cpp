@@ -1,5 +1,5 @@
 #include "ExactThrow.h"
-#include "OutputCapture.h"
+#include "SkinningObjects.h"
 #include "ombrix_m3g/Appearance.h"
 #include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/RayIntersection.h"
@@ -28,49 +28,13 @@ using ombrix_m3g::VertexBuffer;
 using GroupPtr = boost::shared_ptr<Group>;
 using NodePtr = boost::shared_ptr<Node>;
 using Floats = std::vector<float>;
+using ombrix_test::byteArray;
+using ombrix_test::errorOutput;
+using ombrix_test::Rig;
+using ombrix_test::shortArray;
+using ombrix_test::vertices;
 
 namespace {
-
-boost::shared_ptr<VertexArray> shortArray(const std::vector<int16_t>& xyz)
-{
-    auto array = VertexArray::create(int(xyz.size() / 3), 3, 2);
-    array->set(0, array->getVertexCount(), xyz.data());
-    return array;
-}
-
-boost::shared_ptr<VertexArray> byteArray(const std::vector<int8_t>& xyz)
-{
-    auto array = VertexArray::create(int(xyz.size() / 3), 3, 1);
-    array->set(0, array->getVertexCount(), xyz.data());
-    return array;
-}
-
-boost::shared_ptr<VertexBuffer> vertices(const boost::shared_ptr<VertexArray>& positions, float scale = 1.0f,
-                                         const float* bias = nullptr)
-{
-    auto buffer = VertexBuffer::create();
-    buffer->setPositions(positions, scale, bias);
-    return buffer;
-}
-
-// A skeleton with an arm below it and a hand below the arm.
-struct Rig {
-    GroupPtr skeleton = Group::create();
-    GroupPtr arm = Group::create();
-    GroupPtr hand = Group::create();
-    Rig()
-    {
-        skeleton->addChild(arm);
-        arm->addChild(hand);
-    }
-};
-
-std::string errorOutput(const std::function<void()>& call)
-{
-    ombrix_test::OutputCapture capture;
-    call();
-    return capture.err();
-}
 
 boost::shared_ptr<SkinnedMesh> skinnedMesh(const boost::shared_ptr<VertexBuffer>& base, const GroupPtr& skeleton)
 {
