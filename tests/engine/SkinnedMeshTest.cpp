@@ -48,8 +48,12 @@ using NodePtr = boost::shared_ptr<Node>;
 using Values = std::vector<int>;
 using ombrix_test::byteArray;
 using ombrix_test::errorOutput;
+using ombrix_test::fromRows;
+using ombrix_test::QUARTER_TURN_Z;
 using ombrix_test::Rig;
+using ombrix_test::rowsOf;
 using ombrix_test::shortArray;
+using ombrix_test::storage;
 using ombrix_test::vertices;
 
 namespace {
@@ -100,31 +104,6 @@ Values drawnNormals(const SkinnedMesh& mesh)
     return values(mesh.getDrawVertexBuffer()->getNormals());
 }
 #endif
-
-std::vector<uint8_t> storage(const VertexArray& array)
-{
-    const size_t size = array.componentTotal() * size_t(array.getComponentType());
-    return std::vector<uint8_t>(array.bytes(), array.bytes() + size);
-}
-
-#ifdef OMBRIX_M3G_DESKTOP
-Transform fromRows(const std::vector<float>& rows)
-{
-    Transform t;
-    t.set(rows.data());
-    return t;
-}
-#endif
-
-std::vector<float> rowsOf(const Transform& t)
-{
-    std::vector<float> rows(16);
-    t.get(rows.data());
-    return rows;
-}
-
-// A quarter turn about z with exact entries: (x, y, z) -> (-y, x, z).
-const std::vector<float> QUARTER_TURN_Z = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 std::string printed(Object3D& object)
 {
@@ -532,16 +511,8 @@ TEST(SkinnedMesh, EveryDrawReportsItsMatrices)
 TEST(SkinnedMesh, BaseVertexDataIsNeverWritten)
 {
     Rig rig;
-    auto positions = shortArray({100, 200, 300, -400, 500, -600, 7, 8, 9, 10, 11, 12});
-    auto normals = byteArray({0, 0, 127, 0, 127, 0, 127, 0, 0, 50, 50, 50});
-    auto colors = VertexArray::create(4, 4, 1);
-    auto coords = VertexArray::create(4, 2, 2);
-    const float bias[3] = {1, 2, 3};
-    auto base = vertices(positions, 0.5f, bias);
-    base->setNormals(normals);
-    base->setColors(colors);
-    base->setTexCoords(0, coords, 0.25f, bias);
-    base->setDefaultColor(0x7F102030);
+    const ombrix_test::FullBase full;
+    const auto& [positions, normals, colors, coords, base] = full;
     const auto positionBytes = storage(*positions);
     const auto normalBytes = storage(*normals);
 

@@ -4,6 +4,7 @@
 // What the tests of both skinning builds make their meshes from.
 #include "OutputCapture.h"
 #include "ombrix_m3g/Group.h"
+#include "ombrix_m3g/Transform.h"
 #include "ombrix_m3g/VertexArray.h"
 #include "ombrix_m3g/VertexBuffer.h"
 
@@ -49,6 +50,50 @@ struct Rig {
         arm->addChild(hand);
     }
 };
+
+// A base of four vertices with every attribute: 16-bit positions under scale 0.5 and bias
+// (1, 2, 3), 8-bit normals, colours, texture coordinates under scale 0.25 and the same bias, and
+// a default colour of 0x7F102030.
+struct FullBase {
+    boost::shared_ptr<ombrix_m3g::VertexArray> positions = shortArray({100, 200, 300, -400, 500, -600, 7, 8, 9, 10, 11, 12});
+    boost::shared_ptr<ombrix_m3g::VertexArray> normals = byteArray({0, 0, 127, 0, 127, 0, 127, 0, 0, 50, 50, 50});
+    boost::shared_ptr<ombrix_m3g::VertexArray> colors = ombrix_m3g::VertexArray::create(4, 4, 1);
+    boost::shared_ptr<ombrix_m3g::VertexArray> coords = ombrix_m3g::VertexArray::create(4, 2, 2);
+    boost::shared_ptr<ombrix_m3g::VertexBuffer> buffer;
+    FullBase()
+    {
+        const float bias[3] = {1, 2, 3};
+        buffer = vertices(positions, 0.5f, bias);
+        buffer->setNormals(normals);
+        buffer->setColors(colors);
+        buffer->setTexCoords(0, coords, 0.25f, bias);
+        buffer->setDefaultColor(0x7F102030);
+    }
+};
+
+// The array's stored bytes.
+inline std::vector<uint8_t> storage(const ombrix_m3g::VertexArray& array)
+{
+    const size_t size = array.componentTotal() * size_t(array.getComponentType());
+    return std::vector<uint8_t>(array.bytes(), array.bytes() + size);
+}
+
+inline ombrix_m3g::Transform fromRows(const std::vector<float>& rows)
+{
+    ombrix_m3g::Transform t;
+    t.set(rows.data());
+    return t;
+}
+
+inline std::vector<float> rowsOf(const ombrix_m3g::Transform& t)
+{
+    std::vector<float> rows(16);
+    t.get(rows.data());
+    return rows;
+}
+
+// A quarter turn about z with exact entries: (x, y, z) -> (-y, x, z).
+const std::vector<float> QUARTER_TURN_Z = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // Calls that write diagnostics to standard error, with what they wrote.
 inline std::string errorOutput(const std::function<void()>& call)

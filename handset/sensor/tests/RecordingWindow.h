@@ -36,6 +36,9 @@ public:
                        std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
 private:
+    template <class Value, class Handler>
+    void recordThenHandOn(std::vector<Value>& calls, const Handler& handlerSlot, const Value& value);
+
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<unsigned long> m_keys;

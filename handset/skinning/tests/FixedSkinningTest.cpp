@@ -30,8 +30,12 @@ using NodePtr = boost::shared_ptr<Node>;
 using Floats = std::vector<float>;
 using ombrix_test::byteArray;
 using ombrix_test::errorOutput;
+using ombrix_test::fromRows;
+using ombrix_test::QUARTER_TURN_Z;
 using ombrix_test::Rig;
+using ombrix_test::rowsOf;
 using ombrix_test::shortArray;
+using ombrix_test::storage;
 using ombrix_test::vertices;
 
 namespace {
@@ -76,28 +80,6 @@ void expectNear(const Floats& actual, const Floats& expected, float tolerance)
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i)
         EXPECT_NEAR(actual[i], expected[i], tolerance) << "component " << i;
-}
-
-Transform fromRows(const Floats& rows)
-{
-    Transform t;
-    t.set(rows.data());
-    return t;
-}
-
-Floats rowsOf(const Transform& t)
-{
-    Floats rows(16);
-    t.get(rows.data());
-    return rows;
-}
-
-// A quarter turn about z with exact entries: (x, y, z) -> (-y, x, z).
-const Floats QUARTER_TURN_Z = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-std::vector<uint8_t> storage(const VertexArray& array)
-{
-    return std::vector<uint8_t>(array.bytes(), array.bytes() + array.componentTotal() * size_t(array.getComponentType()));
 }
 
 } // namespace
@@ -286,16 +268,8 @@ TEST(FixedSkinning, NormalsTurnWithTheBoneAtFullScale)
 TEST(FixedSkinning, BaseVertexDataIsNeverWritten)
 {
     Rig rig;
-    auto positions = shortArray({100, 200, 300, -400, 500, -600, 7, 8, 9, 10, 11, 12});
-    auto normals = byteArray({0, 0, 127, 0, 127, 0, 127, 0, 0, 50, 50, 50});
-    auto colors = VertexArray::create(4, 4, 1);
-    auto coords = VertexArray::create(4, 2, 2);
-    const float bias[3] = {1, 2, 3};
-    auto base = vertices(positions, 0.5f, bias);
-    base->setNormals(normals);
-    base->setColors(colors);
-    base->setTexCoords(0, coords, 0.25f, bias);
-    base->setDefaultColor(0x7F102030);
+    const ombrix_test::FullBase full;
+    const auto& [positions, normals, colors, coords, base] = full;
     const auto positionBytes = storage(*positions);
     const auto normalBytes = storage(*normals);
     auto mesh = skinnedMesh(base, rig.skeleton);
