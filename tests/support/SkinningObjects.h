@@ -55,7 +55,8 @@ struct Rig {
 // (1, 2, 3), 8-bit normals, colours, texture coordinates under scale 0.25 and the same bias, and
 // a default colour of 0x7F102030.
 struct FullBase {
-    boost::shared_ptr<ombrix_m3g::VertexArray> positions = shortArray({100, 200, 300, -400, 500, -600, 7, 8, 9, 10, 11, 12});
+    boost::shared_ptr<ombrix_m3g::VertexArray> positions =
+        shortArray({100, 200, 300, -400, 500, -600, 7, 8, 9, 10, 11, 12});
     boost::shared_ptr<ombrix_m3g::VertexArray> normals = byteArray({0, 0, 127, 0, 127, 0, 127, 0, 0, 50, 50, 50});
     boost::shared_ptr<ombrix_m3g::VertexArray> colors = ombrix_m3g::VertexArray::create(4, 4, 1);
     boost::shared_ptr<ombrix_m3g::VertexArray> coords = ombrix_m3g::VertexArray::create(4, 2, 2);
