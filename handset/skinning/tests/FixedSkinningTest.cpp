@@ -28,15 +28,8 @@ using ombrix_m3g::VertexBuffer;
 using GroupPtr = boost::shared_ptr<Group>;
 using NodePtr = boost::shared_ptr<Node>;
 using Floats = std::vector<float>;
-using ombrix_test::byteArray;
-using ombrix_test::errorOutput;
-using ombrix_test::fromRows;
-using ombrix_test::QUARTER_TURN_Z;
-using ombrix_test::Rig;
-using ombrix_test::rowsOf;
-using ombrix_test::shortArray;
-using ombrix_test::storage;
-using ombrix_test::vertices;
+// The skinning test objects both builds share.
+using namespace ombrix_test;
 
 namespace {
 
