@@ -3,11 +3,9 @@
 // so the floating-point side is the plain loop of the desktop benchmark: the same blend that
 // the desktop engine runs, without its per-draw overhead (the desktop benchmark measures that
 // overhead against the same loop).
-#include "SkinningRig.h"
+#include "SkinningTimings.h"
 
 #include "ombrix_m3g/VertexBuffer.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 
@@ -21,10 +19,7 @@ const float AGREEMENT = 0.025f;
 
 void BM_FixedThroughEngine(benchmark::State& state)
 {
-    Rig& r = rig();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(r.mesh->prepareVertexBuffer().get());
-    state.SetItemsProcessed(int64_t(state.iterations()) * VERTICES);
+    timeEngineSkinning(state);
 }
 
 void BM_FloatReferenceLoop(benchmark::State& state)
@@ -43,12 +38,7 @@ void BM_FloatReferenceLoop(benchmark::State& state)
                 return;
             }
     }
-    for (auto _ : state) {
-        blend(bones, r.positions->shorts(), out.data());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * VERTICES);
+    timeReferenceLoop(state, bones, out);
 }
 
 BENCHMARK(BM_FloatReferenceLoop)->Unit(benchmark::kMicrosecond);
@@ -58,9 +48,5 @@ BENCHMARK(BM_FixedThroughEngine)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    discardStandardError();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

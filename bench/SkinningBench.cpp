@@ -2,11 +2,9 @@
 // blends the same positions. The difference is the engine's own cost per draw: sharing the
 // base's attributes, the bones' matrices, and the matrix diagnostics it writes on every draw
 // (to /dev/null here).
-#include "SkinningRig.h"
+#include "SkinningTimings.h"
 
 #include "ombrix_m3g/VertexBuffer.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 
@@ -16,10 +14,7 @@ using namespace ombrix_bench;
 
 void BM_SkinThroughEngine(benchmark::State& state)
 {
-    Rig& r = rig();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(r.mesh->prepareVertexBuffer().get());
-    state.SetItemsProcessed(int64_t(state.iterations()) * VERTICES);
+    timeEngineSkinning(state);
 }
 
 void BM_SkinReferenceLoop(benchmark::State& state)
@@ -35,12 +30,7 @@ void BM_SkinReferenceLoop(benchmark::State& state)
         state.SkipWithError("the plain loop and the engine disagree");
         return;
     }
-    for (auto _ : state) {
-        blend(bones, r.positions->shorts(), out.data());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * VERTICES);
+    timeReferenceLoop(state, bones, out);
 }
 
 BENCHMARK(BM_SkinReferenceLoop)->Unit(benchmark::kMicrosecond);
@@ -50,9 +40,5 @@ BENCHMARK(BM_SkinThroughEngine)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    discardStandardError();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

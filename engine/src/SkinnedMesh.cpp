@@ -17,7 +17,7 @@
 #include <string>
 
 // What both builds share: construction, the checks of addTransform, the weight sums, the bone
-// vertices, load and print. The skinning itself is the desktop's floating-point one
+// vertices, duplication, load and print. The skinning itself is the desktop's floating-point one
 // (SkinnedMeshFloat.cpp) or the handset's fixed-point one.
 namespace ombrix_m3g {
 
@@ -174,6 +174,24 @@ int SkinnedMesh::getBoneVertices(const boost::shared_ptr<Node>& bone, int* indic
         }
     }
     return int(std::min<int64_t>(count, INT_MAX));
+}
+
+// A copy without a target gets a copy of the skeleton; each build copies its own skinning records.
+boost::shared_ptr<Object3D> SkinnedMesh::duplicateImpl(boost::shared_ptr<Object3D> target)
+{
+    if (!target) {
+        int count = 0;
+        const boost::shared_ptr<IndexBuffer>* submeshes = getIndexBuffers(count);
+        const boost::shared_ptr<Appearance>* appearances = getAppearances(count);
+        const boost::shared_ptr<Group> skeleton =
+            m_skeleton ? boost::dynamic_pointer_cast<Group>(m_skeleton->duplicate()) : boost::shared_ptr<Group>();
+        target = create(getVertexBuffer(), submeshes, appearances, count, skeleton);
+    }
+    Mesh::duplicateImpl(target);
+    SkinnedMesh* copy = dynamic_cast<SkinnedMesh*>(target.get());
+    if (copy != nullptr && copy != this)
+        copy->copySkinning(*this);
+    return target;
 }
 
 void SkinnedMesh::load(M3gObjectInputStream& stream, const ObjectList& objects)

@@ -179,6 +179,26 @@ void storedPositionMatrix(const float* k, const float* scaleBias, float* out)
     }
 }
 
+// Over the vertices both arrays hold: `skin(in, out, first, end, span)` writes each span that
+// records cover; the other spans and the vertices past the skinned ones are the base's.
+template <class T, class Skin>
+void skinCoveredSpans(const std::vector<SkinSpan>& spans, int skinVertexCount, const VertexArray& base,
+                      VertexArray& drawn, Skin skin)
+{
+    const T* in = reinterpret_cast<const T*>(base.bytes());
+    T* out = reinterpret_cast<T*>(drawn.bytes());
+    const size_t count = size_t(std::min(base.getVertexCount(), drawn.getVertexCount()));
+    for (const SkinSpan& span : spans) {
+        const size_t first = std::min(size_t(span.firstVertex), count);
+        const size_t end = std::min(size_t(span.endVertex), count);
+        if (span.covered)
+            skin(in, out, first, end, span);
+        else
+            std::copy(in + first * 3, in + end * 3, out + first * 3);
+    }
+    const size_t skinned = std::min(count, size_t(skinVertexCount));
+    std::copy(in + skinned * 3, in + count * 3, out + skinned * 3);
+}
 
 }
 
@@ -341,27 +361,15 @@ void SkinnedMesh::updateUsedBones(const float* scaleBias)
 template <class T>
 void SkinnedMesh::skinPositions(const VertexArray& base, VertexArray& drawn)
 {
-    const T* in = reinterpret_cast<const T*>(base.bytes());
-    T* out = reinterpret_cast<T*>(drawn.bytes());
-    const size_t count = size_t(std::min(base.getVertexCount(), drawn.getVertexCount()));
-    for (const SkinSpan& span : m_spans) {
-        const size_t first = std::min(size_t(span.firstVertex), count);
-        const size_t end = std::min(size_t(span.endVertex), count);
-        if (!span.covered) {
-            std::copy(in + first * 3, in + end * 3, out + first * 3);
-            continue;
-        }
-        if (span.firstInfluence == span.endInfluence) {
+    const auto skin = [this](const T* in, T* out, size_t first, size_t end, const SkinSpan& span) {
+        if (span.firstInfluence == span.endInfluence)
             std::fill(out + first * 3, out + end * 3, T(0));
-            continue;
-        }
-        if (sharesSurelyFit<T>(in, first, end, span))
+        else if (sharesSurelyFit<T>(in, first, end, span))
             addPositionShares<T, false>(in, out, first, end, span);
         else
             addPositionShares<T, true>(in, out, first, end, span);
-    }
-    const size_t skinned = std::min(count, size_t(m_skinVertexCount));
-    std::copy(in + skinned * 3, in + count * 3, out + skinned * 3);
+    };
+    skinCoveredSpans<T>(m_spans, m_skinVertexCount, base, drawn, skin);
 }
 
 // Whether no sum of a run's shares can leave the element's range: bounded by each share's
@@ -443,16 +451,7 @@ void SkinnedMesh::storeOverflows(int record, const float* sums, T* slots)
 template <class T>
 void SkinnedMesh::skinNormals(const VertexArray& base, VertexArray& drawn) const
 {
-    const T* in = reinterpret_cast<const T*>(base.bytes());
-    T* out = reinterpret_cast<T*>(drawn.bytes());
-    const size_t count = size_t(std::min(base.getVertexCount(), drawn.getVertexCount()));
-    for (const SkinSpan& span : m_spans) {
-        const size_t first = std::min(size_t(span.firstVertex), count);
-        const size_t end = std::min(size_t(span.endVertex), count);
-        if (!span.covered) {
-            std::copy(in + first * 3, in + end * 3, out + first * 3);
-            continue;
-        }
+    const auto skin = [this](const T* in, T* out, size_t first, size_t end, const SkinSpan& span) {
         std::fill(out + first * 3, out + end * 3, T(0));
         for (uint32_t i = span.firstInfluence; i < span.endInfluence; ++i) {
             const float* m = m_boneRows[size_t(m_influences[i].bone)].normal;
@@ -464,9 +463,8 @@ void SkinnedMesh::skinNormals(const VertexArray& base, VertexArray& drawn) const
                     storeNormal(q[a], float(q[a]) + (m[a * 4] * x + m[a * 4 + 1] * y + m[a * 4 + 2] * z) * w);
             }
         }
-    }
-    const size_t skinned = std::min(count, size_t(m_skinVertexCount));
-    std::copy(in + skinned * 3, in + count * 3, out + skinned * 3);
+    };
+    skinCoveredSpans<T>(m_spans, m_skinVertexCount, base, drawn, skin);
 }
 
 void SkinnedMesh::writeDiagnostics()
@@ -598,23 +596,6 @@ void SkinnedMesh::copySkinning(const SkinnedMesh& original)
         addWeights(own->m_firstVertex, own->m_numVertices, own->m_weight);
     }
     m_influencesStale = true;
-}
-
-boost::shared_ptr<Object3D> SkinnedMesh::duplicateImpl(boost::shared_ptr<Object3D> target)
-{
-    if (!target) {
-        int count = 0;
-        const boost::shared_ptr<IndexBuffer>* submeshes = getIndexBuffers(count);
-        const boost::shared_ptr<Appearance>* appearances = getAppearances(count);
-        const boost::shared_ptr<Group> skeleton =
-            m_skeleton ? boost::dynamic_pointer_cast<Group>(m_skeleton->duplicate()) : boost::shared_ptr<Group>();
-        target = create(getVertexBuffer(), submeshes, appearances, count, skeleton);
-    }
-    Mesh::duplicateImpl(target);
-    SkinnedMesh* copy = dynamic_cast<SkinnedMesh*>(target.get());
-    if (copy != nullptr && copy != this)
-        copy->copySkinning(*this);
-    return target;
 }
 
 }

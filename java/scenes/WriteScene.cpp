@@ -4,8 +4,7 @@
 //   crowd   a World of 3000 empty Groups, for the tests of many objects
 //   depth   the quad scene's view of a near red square drawn before a far green one
 // Usage: m3g_write_scene NAME FILE
-#include "M3gWriter.h"
-#include "ObjectEncoders.h"
+#include "SceneBuilder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,49 +15,6 @@
 using namespace ombrix_test;
 
 namespace {
-
-enum ObjectType : uint8_t {
-    ANIMATION_CONTROLLER = 1,
-    ANIMATION_TRACK = 2,
-    APPEARANCE = 3,
-    BACKGROUND = 4,
-    CAMERA = 5,
-    GROUP = 9,
-    IMAGE2D = 10,
-    TRIANGLE_STRIP_ARRAY = 11,
-    LIGHT = 12,
-    MATERIAL = 13,
-    MESH = 14,
-    TEXTURE2D = 17,
-    KEYFRAME_SEQUENCE = 19,
-    VERTEX_ARRAY = 20,
-    VERTEX_BUFFER = 21,
-    WORLD = 22,
-};
-
-// Object indices count from 2: index 1 is the header's place.
-class SceneBuilder {
-public:
-    template <class Fields>
-    uint32_t add(ObjectType type, const Fields& fields)
-    {
-        m_objects.push_back(record(type, fields));
-        return uint32_t(m_objects.size()) + 1;
-    }
-
-    M3gFile file(bool compressed) const
-    {
-        M3gFile f;
-        Section section;
-        section.scheme = compressed ? 1 : 0;
-        section.objects = m_objects;
-        f.sections.push_back(section);
-        return f;
-    }
-
-private:
-    std::vector<ObjectRecord> m_objects;
-};
 
 // One face of the unit cube as four corners in strip order, seen from outside.
 struct Face {

@@ -21,9 +21,19 @@ HandleArray<VertexBuffer> targetsOf(JNIEnv* env, jlongArray targets)
 }
 
 // The weights array holds one float per morph target; null is the engine's to report.
-ArrayRules weightRules(const MorphingMesh& mesh)
+template <class Use>
+void withWeights(JNIEnv* env, jlong mesh, jfloatArray weights, Use use)
 {
-    return ArrayRules().atLeast(mesh.getMorphTargetCount(), "Weights array is shorter than the morph target count");
+    runNative(
+        env,
+        [&] {
+            const auto morphing = handleTo<MorphingMesh>(mesh);
+            const ArrayRules rules = ArrayRules().atLeast(morphing->getMorphTargetCount(),
+                                                          "Weights array is shorter than the morph target count");
+            const JavaArray<jfloatArray> values(env, weights, rules);
+            use(*morphing, values.data());
+        },
+        as<std::invalid_argument>(java_exception::NullPointer));
 }
 
 }
@@ -72,25 +82,11 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_MorphingMesh_getMorphTarge
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_MorphingMesh_getWeightsN(JNIEnv* env, jclass, jlong mesh,
                                                                            jfloatArray weights)
 {
-    runNative(
-        env,
-        [&] {
-            const auto morphing = handleTo<MorphingMesh>(mesh);
-            const JavaArray<jfloatArray> values(env, weights, weightRules(*morphing));
-            morphing->getWeights(values.data());
-        },
-        as<std::invalid_argument>(java_exception::NullPointer));
+    withWeights(env, mesh, weights, [](MorphingMesh& morphing, jfloat* values) { morphing.getWeights(values); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_MorphingMesh_setWeightsN(JNIEnv* env, jclass, jlong mesh,
                                                                            jfloatArray weights)
 {
-    runNative(
-        env,
-        [&] {
-            const auto morphing = handleTo<MorphingMesh>(mesh);
-            const JavaArray<jfloatArray> values(env, weights, weightRules(*morphing));
-            morphing->setWeights(values.data());
-        },
-        as<std::invalid_argument>(java_exception::NullPointer));
+    withWeights(env, mesh, weights, [](MorphingMesh& morphing, jfloat* values) { morphing.setWeights(values); });
 }

@@ -153,16 +153,24 @@ bool collect(JNIEnv* env, jweak object)
 {
     jclass system = env->FindClass("java/lang/System");
     jmethodID gc = env->GetStaticMethodID(system, "gc", "()V");
-    bool cleared = false;
-    for (int i = 0; i < 50 && !cleared; ++i) {
+    const bool cleared = retryUntil([&] {
         env->CallStaticVoidMethod(system, gc);
         env->ExceptionCheck();
-        cleared = env->IsSameObject(object, nullptr);
-        if (!cleared)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return env->IsSameObject(object, nullptr) == JNI_TRUE;
+    });
     env->DeleteLocalRef(system);
     return cleared;
+}
+
+bool retryUntil(const std::function<bool()>& attempt)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!attempt()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 }

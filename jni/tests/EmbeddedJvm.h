@@ -5,6 +5,7 @@
 // classes of the library on its class path and the built library as their native library.
 #include <jni.h>
 
+#include <functional>
 #include <string>
 
 namespace scenebridge_test {
@@ -29,6 +30,11 @@ jobjectArray loadScene(JNIEnv* env, const char* scene);
 
 // Collects garbage until `object` (a weak reference) is cleared; false when it never is.
 bool collect(JNIEnv* env, jweak object);
+
+// Tries `attempt` until it succeeds, pausing briefly between tries: for what the VM's own
+// threads (the collector, the Cleaner) finish in their time. Gives up, false, after a bound
+// long enough for a loaded machine.
+bool retryUntil(const std::function<bool()>& attempt);
 
 }
 

@@ -10,7 +10,6 @@
 #include <jvmti.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,7 +19,6 @@ using ombrix_m3g::Object3D;
 using ombrix_m3g::ObjectHandle;
 
 namespace {
-
 
 // Records every DeleteWeakGlobalRef the VM serves, with the thread it came from, and counts
 // the DeleteLocalRef calls.
@@ -111,11 +109,24 @@ protected:
         env->DeleteLocalRef(peer);
         ASSERT_TRUE(collect(env, watch)) << "the peer is collected";
         env->DeleteWeakGlobalRef(watch);
-        for (int i = 0; i < 200 && object.use_count() > 1; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        retryUntil([&] {
             callIntoTheLibrary();
-        }
+            return object.use_count() == 1;
+        });
         ASSERT_EQ(1, object.use_count()) << "the Cleaner released the cell";
+    }
+
+    // A new engine object whose peer Java has dropped, so that the caller holds its last
+    // owner; the deletions are recorded from here on.
+    boost::shared_ptr<Object3D> lastOwnerOfADroppedPeer()
+    {
+        recordDeletions();
+        jobject copy = duplicateOfMesh();
+        boost::shared_ptr<Object3D> lastOwner = objectOfPeer(env, copy);
+        dropPeer(copy, lastOwner);
+        std::lock_guard<std::mutex> lock(g_deletions.mutex);
+        g_deletions.threads.clear();
+        return lastOwner;
     }
 };
 
@@ -138,14 +149,7 @@ TEST_F(PeerLifetime, CellsShareTheEngineObjectsCount)
 
 TEST_F(PeerLifetime, LastOwnerOnAnUnattachedThreadReleasesThePeerReferenceAndDetaches)
 {
-    recordDeletions();
-    jobject copy = duplicateOfMesh();
-    boost::shared_ptr<Object3D> lastOwner = objectOfPeer(env, copy);
-    dropPeer(copy, lastOwner);
-    {
-        std::lock_guard<std::mutex> lock(g_deletions.mutex);
-        g_deletions.threads.clear();
-    }
+    boost::shared_ptr<Object3D> lastOwner = lastOwnerOfADroppedPeer();
 
     std::thread::id ownerThread;
     jint envAfter = JNI_OK;
@@ -164,14 +168,7 @@ TEST_F(PeerLifetime, LastOwnerOnAnUnattachedThreadReleasesThePeerReferenceAndDet
 
 TEST_F(PeerLifetime, ThreadAlreadyAttachedStaysAttached)
 {
-    recordDeletions();
-    jobject copy = duplicateOfMesh();
-    boost::shared_ptr<Object3D> lastOwner = objectOfPeer(env, copy);
-    dropPeer(copy, lastOwner);
-    {
-        std::lock_guard<std::mutex> lock(g_deletions.mutex);
-        g_deletions.threads.clear();
-    }
+    boost::shared_ptr<Object3D> lastOwner = lastOwnerOfADroppedPeer();
 
     jint envAfter = JNI_EDETACHED;
     std::thread owner([&] {

@@ -8,8 +8,7 @@
 //                        from x 0 to x 0.6 over the first second of animation.
 // Usage: m3g_write_conformance_scene DIRECTORY
 #include "ImageFiles.h"
-#include "M3gWriter.h"
-#include "ObjectEncoders.h"
+#include "SceneBuilder.h"
 
 #include <cstdio>
 #include <fstream>
@@ -19,57 +18,6 @@
 using namespace ombrix_test;
 
 namespace {
-
-enum ObjectType : uint8_t {
-    ANIMATION_CONTROLLER = 1,
-    ANIMATION_TRACK = 2,
-    APPEARANCE = 3,
-    BACKGROUND = 4,
-    CAMERA = 5,
-    GROUP = 9,
-    TRIANGLE_STRIP_ARRAY = 11,
-    LIGHT = 12,
-    MESH = 14,
-    TEXTURE2D = 17,
-    KEYFRAME_SEQUENCE = 19,
-    VERTEX_ARRAY = 20,
-    VERTEX_BUFFER = 21,
-    WORLD = 22,
-    EXTERNAL_REFERENCE = 255,
-};
-
-// Object indices count from 2: index 1 is the header's place.
-class SceneBuilder {
-public:
-    template <class Fields>
-    uint32_t add(ObjectType type, const Fields& fields)
-    {
-        m_objects.push_back(record(type, fields));
-        return index();
-    }
-
-    uint32_t addExternal(const std::string& uri)
-    {
-        m_objects.push_back(object(EXTERNAL_REFERENCE, FieldWriter().string(uri)));
-        return index();
-    }
-
-    M3gFile file() const
-    {
-        M3gFile f;
-        HeaderFields header;
-        header.hasExternalReferences = true;
-        f.header = headerSection(header);
-        Section section;
-        section.objects = m_objects;
-        f.sections.push_back(section);
-        return f;
-    }
-
-private:
-    uint32_t index() const { return uint32_t(m_objects.size()) + 1; }
-    std::vector<ObjectRecord> m_objects;
-};
 
 // A textured square in the z = 0 plane, its corners in tenths: x0..x1, y0..y1.
 uint32_t texturedSquare(SceneBuilder& b, int x0, int y0, int x1, int y1, uint32_t image, uint32_t userID)

@@ -474,6 +474,20 @@ void runOnSmallStack(const std::function<void()>& work, size_t stackSize = JAVA_
     pthread_attr_destroy(&attributes);
 }
 
+// A chain of `depth` groups, each the only child of the one before, built top-down; `last`
+// is the bottom one.
+boost::shared_ptr<Group> groupChain(int depth, boost::shared_ptr<Node>& last)
+{
+    auto head = Group::create();
+    last = head;
+    for (int i = 1; i < depth; ++i) {
+        auto next = Group::create();
+        last->addChild(next);
+        last = next;
+    }
+    return head;
+}
+
 // The node at the end of a chain of first children.
 boost::shared_ptr<Node> bottomOf(boost::shared_ptr<Node> node, int& depth)
 {
@@ -491,14 +505,8 @@ TEST(Node, DeepChainsAreBuiltAttachedCopiedAndRemovedOnAOneMegabyteStack)
 {
     const int depth = 20000;
     runOnSmallStack([depth] {
-        // Built top-down: each new node goes below the last one.
-        auto head = Group::create();
-        boost::shared_ptr<Node> last = head;
-        for (int i = 1; i < depth; ++i) {
-            auto next = Group::create();
-            last->addChild(next);
-            last = next;
-        }
+        boost::shared_ptr<Node> last;
+        auto head = groupChain(depth, last);
         auto camera = ombrix_m3g::Camera::create();
         auto light = ombrix_m3g::Light::create();
         last->addChild(camera);
@@ -538,13 +546,8 @@ TEST(Node, PrintTreeOfADeepChainNeedsNoDeepStack)
     const int depth = 3000;
     std::string printed;
     runOnSmallStack([&printed] {
-        auto head = Group::create();
-        boost::shared_ptr<Node> last = head;
-        for (int i = 1; i < depth; ++i) {
-            auto next = Group::create();
-            last->addChild(next);
-            last = next;
-        }
+        boost::shared_ptr<Node> last;
+        auto head = groupChain(depth, last);
         ombrix_test::OutputCapture capture;
         head->printTree(1);
         printed = capture.out();

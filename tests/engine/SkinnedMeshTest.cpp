@@ -3,7 +3,7 @@
 #include "GlContext.h"
 #include "LoadFixture.h"
 #include "ObjectEncoders.h"
-#include "OutputCapture.h"
+#include "SkinningObjects.h"
 #include "TestScenes.h"
 #include "ombrix_m3g/Appearance.h"
 #include "ombrix_m3g/Group.h"
@@ -46,6 +46,15 @@ using IndexBufferPtr = boost::shared_ptr<IndexBuffer>;
 using GroupPtr = boost::shared_ptr<Group>;
 using NodePtr = boost::shared_ptr<Node>;
 using Values = std::vector<int>;
+using ombrix_test::byteArray;
+using ombrix_test::errorOutput;
+using ombrix_test::fromRows;
+using ombrix_test::QUARTER_TURN_Z;
+using ombrix_test::Rig;
+using ombrix_test::rowsOf;
+using ombrix_test::shortArray;
+using ombrix_test::storage;
+using ombrix_test::vertices;
 
 namespace {
 
@@ -53,59 +62,15 @@ const char* const NOT_IN_SKELETON = "Given bone is not skeleton or its descendan
 const char* const TOO_SMALL = "Too small a value for nVertices in getBoneVertices";
 const char* const RANGE_END = "firstVertex+numVertices > 65535";
 
-boost::shared_ptr<VertexArray> shortArray(const std::vector<int16_t>& xyz)
-{
-    auto array = VertexArray::create(int(xyz.size() / 3), 3, 2);
-    array->set(0, array->getVertexCount(), xyz.data());
-    return array;
-}
-
-#ifdef OMBRIX_M3G_DESKTOP
-boost::shared_ptr<VertexArray> byteArray(const std::vector<int8_t>& xyz)
-{
-    auto array = VertexArray::create(int(xyz.size() / 3), 3, 1);
-    array->set(0, array->getVertexCount(), xyz.data());
-    return array;
-}
-#endif
-
-boost::shared_ptr<VertexBuffer> vertices(const boost::shared_ptr<VertexArray>& positions, float scale = 1.0f,
-                                         const float* bias = nullptr)
-{
-    auto buffer = VertexBuffer::create();
-    buffer->setPositions(positions, scale, bias);
-    return buffer;
-}
-
 IndexBufferPtr strip()
 {
     const int three = 3;
     return TriangleStripArray::create(0, &three, 1);
 }
 
-// A skeleton with an arm below it and a hand below the arm.
-struct Rig {
-    GroupPtr skeleton = Group::create();
-    GroupPtr arm = Group::create();
-    GroupPtr hand = Group::create();
-    Rig()
-    {
-        skeleton->addChild(arm);
-        arm->addChild(hand);
-    }
-};
-
 boost::shared_ptr<SkinnedMesh> skinnedMesh(const boost::shared_ptr<VertexBuffer>& base, const GroupPtr& skeleton)
 {
     return SkinnedMesh::create(base, strip(), AppearancePtr(), skeleton);
-}
-
-// Calls that write diagnostics to standard error, with what they wrote.
-std::string errorOutput(const std::function<void()>& call)
-{
-    ombrix_test::OutputCapture capture;
-    call();
-    return capture.err();
 }
 
 void bind(SkinnedMesh& mesh, const NodePtr& bone, int weight, int first, int count)
@@ -139,31 +104,6 @@ Values drawnNormals(const SkinnedMesh& mesh)
     return values(mesh.getDrawVertexBuffer()->getNormals());
 }
 #endif
-
-std::vector<uint8_t> storage(const VertexArray& array)
-{
-    const size_t size = array.componentTotal() * size_t(array.getComponentType());
-    return std::vector<uint8_t>(array.bytes(), array.bytes() + size);
-}
-
-#ifdef OMBRIX_M3G_DESKTOP
-Transform fromRows(const std::vector<float>& rows)
-{
-    Transform t;
-    t.set(rows.data());
-    return t;
-}
-#endif
-
-std::vector<float> rowsOf(const Transform& t)
-{
-    std::vector<float> rows(16);
-    t.get(rows.data());
-    return rows;
-}
-
-// A quarter turn about z with exact entries: (x, y, z) -> (-y, x, z).
-const std::vector<float> QUARTER_TURN_Z = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 std::string printed(Object3D& object)
 {
@@ -571,16 +511,8 @@ TEST(SkinnedMesh, EveryDrawReportsItsMatrices)
 TEST(SkinnedMesh, BaseVertexDataIsNeverWritten)
 {
     Rig rig;
-    auto positions = shortArray({100, 200, 300, -400, 500, -600, 7, 8, 9, 10, 11, 12});
-    auto normals = byteArray({0, 0, 127, 0, 127, 0, 127, 0, 0, 50, 50, 50});
-    auto colors = VertexArray::create(4, 4, 1);
-    auto coords = VertexArray::create(4, 2, 2);
-    const float bias[3] = {1, 2, 3};
-    auto base = vertices(positions, 0.5f, bias);
-    base->setNormals(normals);
-    base->setColors(colors);
-    base->setTexCoords(0, coords, 0.25f, bias);
-    base->setDefaultColor(0x7F102030);
+    const ombrix_test::FullBase full;
+    const auto& [positions, normals, colors, coords, base] = full;
     const auto positionBytes = storage(*positions);
     const auto normalBytes = storage(*normals);
 

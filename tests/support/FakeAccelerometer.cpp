@@ -111,10 +111,17 @@ void FakeAccelerometer::queue(Step step)
     (void)written;
 }
 
-void FakeAccelerometer::hangUpOnSetupLine(const std::string& line)
+bool FakeAccelerometer::hangUpNow(std::chrono::milliseconds limit)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_hangUpLine = line;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hangUpNow = true;
+    }
+    const uint64_t one = 1;
+    const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+    (void)written;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [&] { return m_master < 0; });
 }
 
 std::vector<std::string> FakeAccelerometer::setupLines() const
@@ -143,6 +150,8 @@ void FakeAccelerometer::serve()
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stop)
                 return;
+            if (m_hangUpNow && m_master >= 0)
+                closeTerminal();
             while (advance()) {
             }
             waiting = !m_steps.empty() && m_state == State::Streaming;
@@ -180,11 +189,6 @@ void FakeAccelerometer::receive(const uint8_t* bytes, size_t n)
                 if (m_partialLine == "atmf\r")
                     m_state = State::AwaitingStart;
                 m_partialLine.clear();
-                if (m_setupLines.back() == m_hangUpLine) {
-                    ::close(m_master);
-                    m_master = -1;
-                    return;
-                }
                 writeAll(m_master, "OK\r\n");
             }
             break;
@@ -227,13 +231,19 @@ bool FakeAccelerometer::advance()
         break;
     }
     case Step::HangUp:
-        ::close(m_master);
-        m_master = -1;
-        m_state = State::SettingUp;
+        closeTerminal();
         break;
     }
     m_steps.pop_front();
     return true;
+}
+
+void FakeAccelerometer::closeTerminal()
+{
+    ::close(m_master);
+    m_master = -1;
+    m_state = State::SettingUp;
+    m_changed.notify_all();
 }
 
 }

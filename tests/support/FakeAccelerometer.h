@@ -16,7 +16,8 @@ namespace ombrix_test {
 // its serial port. The fake answers every set-up line ("+++\r" ... "atmf\r") with "OK\r\n",
 // waits for the start byte '4' and then plays what the test queued, in order: bytes, pauses
 // and a hang-up (the terminal goes away). A new "+++" starts a new session; queued steps wait
-// while no stream runs.
+// while no stream runs. The terminal is only ever closed on the fake's own thread, which is
+// the one that reads it.
 class FakeAccelerometer {
 public:
     FakeAccelerometer();
@@ -39,8 +40,10 @@ public:
     // Closes the terminal once everything queued before is written. The terminal drops what
     // the reader has not read yet.
     void hangUp();
-    // Closes the terminal as soon as this set-up line (with its "\r") arrives, unanswered.
-    void hangUpOnSetupLine(const std::string& line);
+    // Closes the terminal now, whatever the state, and waits up to `limit` for it to be gone.
+    // Called while the program under test is held (in a window call, say), this puts the
+    // hang-up exactly between two of its steps.
+    bool hangUpNow(std::chrono::milliseconds limit);
 
     // Every line received while setting up, in order, with its "\r".
     std::vector<std::string> setupLines() const;
@@ -60,6 +63,7 @@ private:
     void receive(const uint8_t* bytes, size_t n);
     // Runs the front step as far as it can; false when it must wait.
     bool advance();
+    void closeTerminal();
 
     int m_master = -1;
     int m_slave = -1; // kept open so the terminal outlives the port's closes
@@ -71,7 +75,7 @@ private:
     std::deque<Step> m_steps;
     std::vector<std::string> m_setupLines;
     std::string m_partialLine;
-    std::string m_hangUpLine;
+    bool m_hangUpNow = false;
     enum class State { SettingUp, AwaitingStart, Streaming } m_state = State::SettingUp;
     int m_streamStarts = 0;
     bool m_pausing = false;

@@ -74,8 +74,10 @@ TEST(BrowserLauncherTest, AMissingBrowserGivesItsErrorNumber)
 
 TEST(BrowserLauncherTest, TheWaitEndsAfterItsTimeOut)
 {
-    FakeBrowser browser("exec >/dev/null 2>&1\nsleep 3\n");
+    // The browser outlives the wait by far, so only the time-out can end it, however slowly the
+    // machine runs.
+    FakeBrowser browser("exec >/dev/null 2>&1\nsleep 60\n");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(launchBrowser(browser.command(), "http://x/", 200), BROWSER_WAIT_TIMEOUT);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "not left waiting for the browser";
 }

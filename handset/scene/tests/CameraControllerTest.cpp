@@ -42,11 +42,9 @@ std::array<float, 3> translationOf(const ombrix_m3g::Transform& t)
 const float SIN_85 = float(std::sin(85.0 * M_PI / 180.0));
 const float COS_85 = float(std::cos(85.0 * M_PI / 180.0));
 
-}
-
-TEST(CameraController, StartsAtTheOriginWithDefaultSpeeds)
+// At the origin, unturned, with the default speeds, free and unattached.
+void expectStartingState(const CameraController& camera)
 {
-    CameraController camera;
     EXPECT_TRUE(camera.isIdentity());
     EXPECT_EQ(0.0f, camera.getPitch());
     EXPECT_EQ(0.0f, camera.getYaw());
@@ -55,6 +53,14 @@ TEST(CameraController, StartsAtTheOriginWithDefaultSpeeds)
     EXPECT_FALSE(camera.isLocked());
     EXPECT_FALSE(camera.getTarget());
     EXPECT_FALSE(camera.isFixedHeightEnabled());
+}
+
+}
+
+TEST(CameraController, StartsAtTheOriginWithDefaultSpeeds)
+{
+    CameraController camera;
+    expectStartingState(camera);
 }
 
 TEST(CameraController, PitchIsClampedAtTheNextUpdateNotBefore)
@@ -193,13 +199,7 @@ TEST(CameraController, ResetRestoresEveryDefaultAndReleasesTheTarget)
     camera.attachTo(node);
 
     camera.reset();
-    EXPECT_TRUE(camera.isIdentity());
-    EXPECT_EQ(0.0f, camera.getYaw());
-    EXPECT_EQ(1.0f, camera.getMoveSpeed());
-    EXPECT_FLOAT_EQ(0.1f, camera.getTurnSpeed());
-    EXPECT_FALSE(camera.isLocked());
-    EXPECT_FALSE(camera.getTarget());
-    EXPECT_FALSE(camera.isFixedHeightEnabled());
+    expectStartingState(camera);
     EXPECT_EQ(0.0f, camera.getFixedHeight());
     EXPECT_EQ(1, node.use_count());
 }

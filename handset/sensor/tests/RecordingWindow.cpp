@@ -13,28 +13,39 @@ void RecordingWindow::sendKeyDown(unsigned long lParam)
 
 void RecordingWindow::sendCommand(int commandId)
 {
-    std::function<void(int)> handler;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_commands.push_back(commandId);
-        handler = m_commandHandler;
-        m_changed.notify_all();
-    }
-    if (handler)
-        handler(commandId);
+    recordThenHandOn(m_commands, m_commandHandler, commandId);
 }
 
 void RecordingWindow::setStatus(const std::string& text)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_statuses.push_back(text);
-    m_changed.notify_all();
+    recordThenHandOn(m_statuses, m_statusHandler, text);
+}
+
+// The handler runs outside the lock, so that it may call back into the window.
+template <class Value, class Handler>
+void RecordingWindow::recordThenHandOn(std::vector<Value>& calls, const Handler& handlerSlot, const Value& value)
+{
+    Handler handler;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        calls.push_back(value);
+        handler = handlerSlot;
+        m_changed.notify_all();
+    }
+    if (handler)
+        handler(value);
 }
 
 void RecordingWindow::onCommand(std::function<void(int)> handler)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_commandHandler = std::move(handler);
+}
+
+void RecordingWindow::onStatus(std::function<void(const std::string&)> handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_statusHandler = std::move(handler);
 }
 
 std::vector<unsigned long> RecordingWindow::keys() const

@@ -14,7 +14,7 @@ namespace handscene_test {
 
 // A main window that records what the sensor side sends it, answering each call on the
 // caller's thread as a window answers a sent message. Commands can be handed on, as the real
-// window hands "Connect Sensor" to the sensor side.
+// window hands "Connect Sensor" to the sensor side, and a status can hold its caller.
 class RecordingWindow : public handscene::MainWindowLink {
 public:
     void sendKeyDown(unsigned long lParam) override;
@@ -22,6 +22,8 @@ public:
     void setStatus(const std::string& text) override;
 
     void onCommand(std::function<void(int)> handler);
+    // Called with each status once it is recorded, still inside the caller's call.
+    void onStatus(std::function<void(const std::string&)> handler);
 
     std::vector<unsigned long> keys() const;
     std::vector<int> commands() const;
@@ -34,12 +36,16 @@ public:
                        std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
 private:
+    template <class Value, class Handler>
+    void recordThenHandOn(std::vector<Value>& calls, const Handler& handlerSlot, const Value& value);
+
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<unsigned long> m_keys;
     std::vector<int> m_commands;
     std::vector<std::string> m_statuses;
     std::function<void(int)> m_commandHandler;
+    std::function<void(const std::string&)> m_statusHandler;
 };
 
 }

@@ -195,7 +195,9 @@ TEST_F(SensorEndToEnd, ShutdownWhileSettingUp)
 }
 
 struct SetupFailureCase {
-    std::string hangUpLine;
+    // The link is held in this status call while the terminal goes, so the hang-up falls
+    // between the same two of its steps however slowly either side runs.
+    std::string hangUpAtStatus;
     Strings statuses;
 };
 
@@ -203,7 +205,11 @@ class SensorSetupFailure : public SensorEndToEnd, public ::testing::WithParamInt
 
 TEST_P(SensorSetupFailure, EndsTheLinkWithoutAskingForAnother)
 {
-    sensor.hangUpOnSetupLine(GetParam().hangUpLine);
+    window.onStatus([this](const std::string& text) {
+        if (text == GetParam().hangUpAtStatus) {
+            EXPECT_TRUE(sensor.hangUpNow(20s));
+        }
+    });
     control.connectSensor(window);
     ASSERT_TRUE(window.waitForStatus(GetParam().statuses.back()));
     // That link has ended: "Connect Sensor" may start another at once.
@@ -216,11 +222,11 @@ TEST_P(SensorSetupFailure, EndsTheLinkWithoutAskingForAnother)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SensorSetupFailure, ::testing::Values(
-    // The terminal goes while setting up: writing the fast-mode line fails.
-    SetupFailureCase{"atsi,8\r", {"Connecting to Accelermeter...", "Connected to Accelermeter.", "Failed to put ACC in fast mode"}},
+    // The terminal goes once the port is open: the set-up lines and the fast-mode line fail.
+    SetupFailureCase{"Connected to Accelermeter.", {"Connecting to Accelermeter...", "Connected to Accelermeter.", "Failed to put ACC in fast mode"}},
     // It goes after the fast-mode line: writing the start byte fails.
-    SetupFailureCase{"atmf\r", {"Connecting to Accelermeter...", "Connected to Accelermeter.",
-                                "Accelermeter in fast mode now.", "Reading accelermeter...", "Failed to start reading ACC"}}));
+    SetupFailureCase{"Reading accelermeter...", {"Connecting to Accelermeter...", "Connected to Accelermeter.",
+                                                 "Accelermeter in fast mode now.", "Reading accelermeter...", "Failed to start reading ACC"}}));
 
 TEST(SensorControl, DeviceThatCannotBeOpened)
 {

@@ -20,6 +20,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// How long a wait for the terminal may last: it returns as soon as what it waits for holds.
+constexpr auto kPatience = 20s;
+
 // A pseudo-terminal whose far end the test plays. The near end stays open on the test's side
 // too, so that settings can be read back and the terminal outlives the port's closes.
 class PtyPair : public ::testing::Test {
@@ -38,11 +41,11 @@ protected:
 
     void farSends(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
-    // What the port sent, waiting up to a second for `count` bytes.
+    // What the port sent, waiting for `count` bytes: the terminal hands them on in its own time.
     std::string farReceives(size_t count)
     {
         std::string got;
-        const auto deadline = std::chrono::steady_clock::now() + 1s;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
             pollfd fds = {master, POLLIN, 0};
             if (poll(&fds, 1, 50) == 1) {
@@ -140,10 +143,10 @@ TEST_F(PtyPair, PurgeDropsWhatWasReceived)
     ASSERT_EQ(port.open(path, 57600), 0);
     farSends("old");
     int pending = 0;
-    for (int i = 0; i < 400 && pending < 3; ++i) { // the terminal hands bytes on asynchronously
-        ioctl(slave, FIONREAD, &pending);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    // The terminal hands bytes on in its own time.
+    while (ioctl(slave, FIONREAD, &pending) == 0 && pending < 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
-    }
     ASSERT_EQ(pending, 3);
     port.purge();
     farSends("new");

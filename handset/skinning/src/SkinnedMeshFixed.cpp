@@ -460,21 +460,4 @@ void SkinnedMesh::copySkinning(const SkinnedMesh& original)
     }
 }
 
-boost::shared_ptr<Object3D> SkinnedMesh::duplicateImpl(boost::shared_ptr<Object3D> target)
-{
-    if (!target) {
-        int count = 0;
-        const boost::shared_ptr<IndexBuffer>* submeshes = getIndexBuffers(count);
-        const boost::shared_ptr<Appearance>* appearances = getAppearances(count);
-        const boost::shared_ptr<Group> skeleton =
-            m_skeleton ? boost::dynamic_pointer_cast<Group>(m_skeleton->duplicate()) : boost::shared_ptr<Group>();
-        target = create(getVertexBuffer(), submeshes, appearances, count, skeleton);
-    }
-    Mesh::duplicateImpl(target);
-    SkinnedMesh* copy = dynamic_cast<SkinnedMesh*>(target.get());
-    if (copy != nullptr && copy != this)
-        copy->copySkinning(*this);
-    return target;
-}
-
 }

@@ -1,5 +1,5 @@
 #include "ExactThrow.h"
-#include "OutputCapture.h"
+#include "SkinningObjects.h"
 #include "ombrix_m3g/Appearance.h"
 #include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/RayIntersection.h"
@@ -28,49 +28,10 @@ using ombrix_m3g::VertexBuffer;
 using GroupPtr = boost::shared_ptr<Group>;
 using NodePtr = boost::shared_ptr<Node>;
 using Floats = std::vector<float>;
+// The skinning test objects both builds share.
+using namespace ombrix_test;
 
 namespace {
-
-boost::shared_ptr<VertexArray> shortArray(const std::vector<int16_t>& xyz)
-{
-    auto array = VertexArray::create(int(xyz.size() / 3), 3, 2);
-    array->set(0, array->getVertexCount(), xyz.data());
-    return array;
-}
-
-boost::shared_ptr<VertexArray> byteArray(const std::vector<int8_t>& xyz)
-{
-    auto array = VertexArray::create(int(xyz.size() / 3), 3, 1);
-    array->set(0, array->getVertexCount(), xyz.data());
-    return array;
-}
-
-boost::shared_ptr<VertexBuffer> vertices(const boost::shared_ptr<VertexArray>& positions, float scale = 1.0f,
-                                         const float* bias = nullptr)
-{
-    auto buffer = VertexBuffer::create();
-    buffer->setPositions(positions, scale, bias);
-    return buffer;
-}
-
-// A skeleton with an arm below it and a hand below the arm.
-struct Rig {
-    GroupPtr skeleton = Group::create();
-    GroupPtr arm = Group::create();
-    GroupPtr hand = Group::create();
-    Rig()
-    {
-        skeleton->addChild(arm);
-        arm->addChild(hand);
-    }
-};
-
-std::string errorOutput(const std::function<void()>& call)
-{
-    ombrix_test::OutputCapture capture;
-    call();
-    return capture.err();
-}
 
 boost::shared_ptr<SkinnedMesh> skinnedMesh(const boost::shared_ptr<VertexBuffer>& base, const GroupPtr& skeleton)
 {
@@ -112,28 +73,6 @@ void expectNear(const Floats& actual, const Floats& expected, float tolerance)
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i)
         EXPECT_NEAR(actual[i], expected[i], tolerance) << "component " << i;
-}
-
-Transform fromRows(const Floats& rows)
-{
-    Transform t;
-    t.set(rows.data());
-    return t;
-}
-
-Floats rowsOf(const Transform& t)
-{
-    Floats rows(16);
-    t.get(rows.data());
-    return rows;
-}
-
-// A quarter turn about z with exact entries: (x, y, z) -> (-y, x, z).
-const Floats QUARTER_TURN_Z = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-std::vector<uint8_t> storage(const VertexArray& array)
-{
-    return std::vector<uint8_t>(array.bytes(), array.bytes() + array.componentTotal() * size_t(array.getComponentType()));
 }
 
 } // namespace
@@ -322,16 +261,8 @@ TEST(FixedSkinning, NormalsTurnWithTheBoneAtFullScale)
 TEST(FixedSkinning, BaseVertexDataIsNeverWritten)
 {
     Rig rig;
-    auto positions = shortArray({100, 200, 300, -400, 500, -600, 7, 8, 9, 10, 11, 12});
-    auto normals = byteArray({0, 0, 127, 0, 127, 0, 127, 0, 0, 50, 50, 50});
-    auto colors = VertexArray::create(4, 4, 1);
-    auto coords = VertexArray::create(4, 2, 2);
-    const float bias[3] = {1, 2, 3};
-    auto base = vertices(positions, 0.5f, bias);
-    base->setNormals(normals);
-    base->setColors(colors);
-    base->setTexCoords(0, coords, 0.25f, bias);
-    base->setDefaultColor(0x7F102030);
+    const ombrix_test::FullBase full;
+    const auto& [positions, normals, colors, coords, base] = full;
     const auto positionBytes = storage(*positions);
     const auto normalBytes = storage(*normals);
     auto mesh = skinnedMesh(base, rig.skeleton);

@@ -35,10 +35,8 @@ public class AnimationTrack extends Object3D {
     }
 
     private static long create(KeyframeSequence sequence, int property) {
-        if (sequence == null)
-            throw new NullPointerException("sequence is null");
-        if (property < ALPHA || property > VISIBILITY)
-            throw new IllegalArgumentException("Invalid animation target property: " + property);
+        Checks.nonNull(sequence, "sequence is null");
+        Checks.within(property, ALPHA, VISIBILITY, "Invalid animation target property: " + property);
         try {
             return createAnimationTrackN(sequence.handle, property);
         } finally {

@@ -6,14 +6,19 @@ final class Checks {
     private Checks() {
     }
 
-    static void nonNull(Object array, String message) {
-        if (array == null)
+    static void nonNull(Object value, String message) {
+        if (value == null)
             throw new NullPointerException(message);
     }
 
     // Lengths are compared in 64 bits, so a product of ints cannot wrap into a small length.
     static void atLeast(int length, long needed, String message) {
         if (length < needed)
+            throw new IllegalArgumentException(message);
+    }
+
+    static void within(int value, int min, int max, String message) {
+        if (value < min || value > max)
             throw new IllegalArgumentException(message);
     }
 

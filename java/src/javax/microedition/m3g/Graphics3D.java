@@ -45,14 +45,12 @@ public class Graphics3D {
     }
 
     public void bindTarget(Object target) {
-        if (target == null)
-            throw new NullPointerException("target is null");
+        Checks.nonNull(target, "target is null");
         bindTargetN(handle, target);
     }
 
     public void bindTarget(Object target, boolean depthBuffer, int hints) {
-        if (target == null)
-            throw new NullPointerException("target is null");
+        Checks.nonNull(target, "target is null");
         bindTargetN(handle, target, depthBuffer, hints);
     }
 
@@ -114,8 +112,7 @@ public class Graphics3D {
     }
 
     public void render(World world) {
-        if (world == null)
-            throw new NullPointerException("world is null");
+        Checks.nonNull(world, "world is null");
         try {
             renderN(handle, world.handle);
         } finally {
@@ -124,8 +121,7 @@ public class Graphics3D {
     }
 
     public void render(Node node, Transform transform) {
-        if (node == null)
-            throw new NullPointerException("node is null");
+        Checks.nonNull(node, "node is null");
         try {
             renderN(handle, node.handle, Transform.handleOf(transform));
         } finally {
@@ -161,12 +157,9 @@ public class Graphics3D {
     }
 
     private static void checkSubmesh(VertexBuffer vertices, IndexBuffer triangles, Appearance appearance) {
-        if (vertices == null)
-            throw new NullPointerException("vertices is null");
-        if (triangles == null)
-            throw new NullPointerException("triangles is null");
-        if (appearance == null)
-            throw new NullPointerException("appearance is null");
+        Checks.nonNull(vertices, "vertices is null");
+        Checks.nonNull(triangles, "triangles is null");
+        Checks.nonNull(appearance, "appearance is null");
     }
 
     public void setCamera(Camera camera, Transform transform) {
@@ -187,8 +180,7 @@ public class Graphics3D {
     }
 
     public int addLight(Light light, Transform transform) {
-        if (light == null)
-            throw new NullPointerException("light is null");
+        Checks.nonNull(light, "light is null");
         try {
             return addLightN(handle, light.handle, Transform.handleOf(transform));
         } finally {

@@ -13,8 +13,7 @@ public class Group extends Node {
     }
 
     public void addChild(Node child) {
-        if (child == null)
-            throw new NullPointerException("child is null");
+        Checks.nonNull(child, "child is null");
         try {
             addChildN(handle, child.handle);
         } finally {
@@ -61,8 +60,7 @@ public class Group extends Node {
 
     // A ray through the point (x, y) of the camera's viewport, 0..1 from its top left corner.
     public boolean pick(int scope, float x, float y, Camera camera, RayIntersection ri) {
-        if (camera == null)
-            throw new NullPointerException("camera is null");
+        Checks.nonNull(camera, "camera is null");
         try {
             return pickN(handle, scope, x, y, camera.handle, RayIntersection.handleOf(ri));
         } finally {

@@ -29,8 +29,7 @@ public class Image2D extends Object3D {
     }
 
     private static long createMutable(int format, int width, int height) {
-        if (format < ALPHA || format > RGBA)
-            throw new IllegalArgumentException("Invalid format passed to Image2D constructor");
+        Checks.within(format, ALPHA, RGBA, "Invalid format passed to Image2D constructor");
         checkDimensions(width, height);
         return createImage2DN(format, width, height);
     }

@@ -18,8 +18,7 @@ public class Light extends Node {
     }
 
     public void setMode(int mode) {
-        if (mode < AMBIENT || mode > SPOT)
-            throw new IllegalArgumentException("Invalid light mode: " + mode);
+        Checks.within(mode, AMBIENT, SPOT, "Invalid light mode: " + mode);
         try {
             setModeN(handle, mode);
         } finally {

@@ -17,14 +17,12 @@ public class Loader {
 
     // The root-level objects of the file: those no other object of it refers to.
     public static Object3D[] load(String name) throws IOException {
-        if (name == null)
-            throw new NullPointerException("name is null");
+        Checks.nonNull(name, "name is null");
         return roots(loadN(name));
     }
 
     public static Object3D[] load(byte[] data, int offset) throws IOException {
-        if (data == null)
-            throw new NullPointerException("data is null");
+        Checks.nonNull(data, "data is null");
         if (offset < 0 || offset >= data.length)
             throw new IndexOutOfBoundsException("offset is outside the data");
         return roots(loadN(data, offset));

@@ -16,8 +16,7 @@ public abstract class Node extends Transformable {
 
     // The library numbers the alignment targets and axes from 0 (NONE) in the constants' order.
     private static int engineCode(int target, String what) {
-        if (target < NONE || target > Z_AXIS)
-            throw new IllegalArgumentException("Invalid alignment " + what + ": " + target);
+        Checks.within(target, NONE, Z_AXIS, "Invalid alignment " + what + ": " + target);
         return target - NONE;
     }
 

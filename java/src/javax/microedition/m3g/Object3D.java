@@ -90,8 +90,7 @@ public abstract class Object3D {
     }
 
     public void addAnimationTrack(AnimationTrack animationTrack) {
-        if (animationTrack == null)
-            throw new NullPointerException("animationTrack is null");
+        Checks.nonNull(animationTrack, "animationTrack is null");
         try {
             addAnimationTrackN(handle, animationTrack.handle);
         } finally {

@@ -24,8 +24,7 @@ public class Transform {
     }
 
     private static long copyOf(Transform transform) {
-        if (transform == null)
-            throw new NullPointerException("transform is null");
+        Checks.nonNull(transform, "transform is null");
         try {
             return createTransformN(transform.handle);
         } finally {

@@ -24,9 +24,10 @@ public class AnimatedSceneWindowTest {
         int right = width - left;
         int middle = height / 2;
 
-        World quad = Scenes.world("quad");
         World world = new World();
-        world.setBackground((Background) quad.getBackground().duplicate());
+        Background background = new Background();
+        background.setColor(0xFF000000 | BACKGROUND);
+        world.setBackground(background);
 
         Camera camera = new Camera();
         camera.setParallel(2, aspect, 1, 100);
@@ -38,7 +39,7 @@ public class AnimatedSceneWindowTest {
         world.addChild(light);
 
         Group slider = new Group();
-        slider.addChild((Mesh) quad.find(20).duplicate());
+        slider.addChild(redSquare());
         world.addChild(slider);
 
         KeyframeSequence path = new KeyframeSequence(2, 3, KeyframeSequence.LINEAR);
@@ -59,6 +60,15 @@ public class AnimatedSceneWindowTest {
         float[] translation = new float[3];
         slider.getTranslation(translation);
         assertEquals(SQUARE_X, translation[0], 1e-6f);
+    }
+
+    // A square over the middle half of the view's height, in its vertices' default colour:
+    // the appearance has no material, so the light leaves it unlit.
+    private static Mesh redSquare() {
+        VertexBuffer vertices = new VertexBuffer();
+        vertices.setPositions(Geometry.squarePositions(), 0.5f, null);
+        vertices.setDefaultColor(0xFF000000 | RED);
+        return new Mesh(vertices, Geometry.strip(), new Appearance());
     }
 
     private static ScreenPixels renderAt(World world, int time) throws Exception {

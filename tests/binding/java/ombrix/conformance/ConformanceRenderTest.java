@@ -16,7 +16,6 @@ import javax.microedition.m3g.Graphics3D;
 import javax.microedition.m3g.Group;
 import javax.microedition.m3g.Image2D;
 import javax.microedition.m3g.Light;
-import javax.microedition.m3g.Material;
 import javax.microedition.m3g.Mesh;
 import javax.microedition.m3g.MorphingMesh;
 import javax.microedition.m3g.Node;
@@ -104,16 +103,8 @@ public class ConformanceRenderTest {
     // Emissive and ambient lighting, alpha blending and a palette texture, drawn immediately.
     @Test
     public void litBlendedAndTexturedGeometry() {
-        Material emissive = new Material();
-        emissive.setColor(Material.AMBIENT | Material.DIFFUSE | Material.SPECULAR, 0);
-        emissive.setColor(Material.EMISSIVE, GREEN);
-        Appearance glowing = new Appearance();
-        glowing.setMaterial(emissive);
-        Material grey = new Material();
-        grey.setColor(Material.AMBIENT, 0x808080);
-        grey.setColor(Material.DIFFUSE | Material.SPECULAR | Material.EMISSIVE, 0);
-        Appearance ambientLit = new Appearance();
-        ambientLit.setMaterial(grey);
+        Appearance glowing = Scene.glowing(GREEN);
+        Appearance ambientLit = Scene.greyUnderAmbientLight();
 
         VertexBuffer blendedVertices = Scene.square(0.2, -0.6, -50);
         blendedVertices.setDefaultColor(0x80FF0000);
@@ -154,7 +145,7 @@ public class ConformanceRenderTest {
     // Weight 1 draws the target's square, weight 0 the base's.
     @Test
     public void morphingMesh() {
-        Appearance red = solid(RED);
+        Appearance red = Scene.glowing(RED);
         MorphingMesh mesh = new MorphingMesh(Scene.square(0.8, -0.6, -50),
                 new VertexBuffer[] {Scene.square(0.8, 0.0, -50)}, Scene.strip(), red);
         mesh.setWeights(new float[] {1});
@@ -179,7 +170,7 @@ public class ConformanceRenderTest {
     public void skinnedMeshFollowsItsAnimatedBone() {
         Group skeleton = (Group) scene.skeleton.duplicate();
         Node bone = (Node) skeleton.find(201);
-        SkinnedMesh mesh = new SkinnedMesh(Scene.square(-1.0, 0.0, -50), Scene.strip(), solid(GREEN), skeleton);
+        SkinnedMesh mesh = new SkinnedMesh(Scene.square(-1.0, 0.0, -50), Scene.strip(), Scene.glowing(GREEN), skeleton);
         assertSame(skeleton, mesh.getSkeleton());
         mesh.addTransform(bone, 1, 0, 4);
         assertEquals(4, mesh.getBoneVertices(bone, null, null));
@@ -200,15 +191,6 @@ public class ConformanceRenderTest {
         });
         moved.assertColour("moved with the bone", -0.4, 0.0, GREEN, 0);
         moved.assertColour("gone from rest", -1.0, 0.0, BLACK, 0);
-    }
-
-    private static Appearance solid(int rgb) {
-        Material material = new Material();
-        material.setColor(Material.AMBIENT | Material.DIFFUSE | Material.SPECULAR, 0);
-        material.setColor(Material.EMISSIVE, rgb);
-        Appearance appearance = new Appearance();
-        appearance.setMaterial(material);
-        return appearance;
     }
 
     private static Image2D imageOf(Mesh mesh) {

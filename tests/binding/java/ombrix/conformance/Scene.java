@@ -7,6 +7,7 @@ import java.io.IOException;
 import javax.microedition.m3g.Appearance;
 import javax.microedition.m3g.Group;
 import javax.microedition.m3g.Loader;
+import javax.microedition.m3g.Material;
 import javax.microedition.m3g.Object3D;
 import javax.microedition.m3g.TriangleStripArray;
 import javax.microedition.m3g.VertexArray;
@@ -66,5 +67,25 @@ final class Scene {
 
     static Appearance plain() {
         return new Appearance();
+    }
+
+    // Whatever the lights, only the material's emission shows.
+    static Appearance glowing(int rgb) {
+        Material material = new Material();
+        material.setColor(Material.AMBIENT | Material.DIFFUSE | Material.SPECULAR, 0);
+        material.setColor(Material.EMISSIVE, rgb);
+        Appearance appearance = new Appearance();
+        appearance.setMaterial(material);
+        return appearance;
+    }
+
+    // Reflects half of the ambient light and nothing else.
+    static Appearance greyUnderAmbientLight() {
+        Material grey = new Material();
+        grey.setColor(Material.AMBIENT, 0x808080);
+        grey.setColor(Material.DIFFUSE | Material.SPECULAR | Material.EMISSIVE, 0);
+        Appearance appearance = new Appearance();
+        appearance.setMaterial(grey);
+        return appearance;
     }
 }

@@ -16,7 +16,6 @@ import javax.microedition.m3g.Group;
 import javax.microedition.m3g.Image2D;
 import javax.microedition.m3g.KeyframeSequence;
 import javax.microedition.m3g.Light;
-import javax.microedition.m3g.Material;
 import javax.microedition.m3g.Mesh;
 import javax.microedition.m3g.MorphingMesh;
 import javax.microedition.m3g.Node;
@@ -85,22 +84,18 @@ public class SceneBuildTest {
         blended.setUserID(2);
         group.addChild(blended);
 
-        Material grey = new Material();
-        grey.setColor(Material.AMBIENT, 0x808080);
-        grey.setColor(Material.DIFFUSE | Material.SPECULAR | Material.EMISSIVE, 0);
-        Appearance litLook = new Appearance();
-        litLook.setMaterial(grey);
+        Appearance litLook = Scene.greyUnderAmbientLight();
         group.addChild(new Mesh(Scene.square(0.2, 0.6, 0), Scene.strip(), litLook));
 
         morphing = new MorphingMesh(Scene.square(0.8, 0.6, 0), new VertexBuffer[] {Scene.square(0.8, 0.0, 0)},
-                Scene.strip(), glowing(GREEN));
+                Scene.strip(), Scene.glowing(GREEN));
         world.addChild(morphing);
 
         Group skeleton = new Group();
         bone = new Group();
         bone.setUserID(201);
         skeleton.addChild(bone);
-        skinned = new SkinnedMesh(Scene.square(-1.0, 0.0, 0), Scene.strip(), glowing(GREEN), skeleton);
+        skinned = new SkinnedMesh(Scene.square(-1.0, 0.0, 0), Scene.strip(), Scene.glowing(GREEN), skeleton);
         skinned.addTransform(bone, 1, 0, 4);
         bone.addAnimationTrack(track(AnimationTrack.TRANSLATION, new float[] {0, 0, 0}, new float[] {0.6f, 0, 0}));
         world.addChild(skinned);
@@ -115,15 +110,6 @@ public class SceneBuildTest {
         AnimationTrack track = new AnimationTrack(sequence, property);
         track.setController(new AnimationController());
         return track;
-    }
-
-    private static Appearance glowing(int rgb) {
-        Material material = new Material();
-        material.setColor(Material.AMBIENT | Material.DIFFUSE | Material.SPECULAR, 0);
-        material.setColor(Material.EMISSIVE, rgb);
-        Appearance appearance = new Appearance();
-        appearance.setMaterial(material);
-        return appearance;
     }
 
     @Test
