@@ -11,5 +11,8 @@ cd "$build"
 # llvmpipe renders on the calling thread: its rendering threads crash LeakSanitizer's tracer
 # when a sanitized test exits, and the tests' small frames gain nothing from them.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
-# CTEST_EXTRA_ARGS adds options to the run.
-ctest -j"$(nproc)" --output-on-failure ${CTEST_EXTRA_ARGS:-}
+# Nor does Mesa keep a shader cache: its writer thread, still busy when a test exits, crashes
+# the tracer the same way (and the tests then depend on no earlier run).
+export MESA_SHADER_CACHE_DISABLE="${MESA_SHADER_CACHE_DISABLE:-true}"
+# CTEST_EXTRA_ARGS adds options to the run; a test that hangs fails after five minutes.
+ctest -j"$(nproc)" --output-on-failure --timeout 300 ${CTEST_EXTRA_ARGS:-}
