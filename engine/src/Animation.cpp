@@ -126,6 +126,14 @@ private:
     bool m_done = false;
 };
 
+// Nodes are the transformables animated most; the node cast, often made already, serves them.
+Transformable* transformableOf(CastOnDemand<Node>& nodeCast, CastOnDemand<Transformable>& transformableCast)
+{
+    if (Node* node = nodeCast.get())
+        return node;
+    return transformableCast.get();
+}
+
 }
 
 void Object3D::applyAnimation()
@@ -201,7 +209,7 @@ void Object3D::applyAnimation()
                 light->setIntensity(e[0]);
             break;
         case AnimationTrack::ORIENTATION:
-            if (Transformable* transformable = transformableCast.get(); transformable && count >= 4) {
+            if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && count >= 4) {
                 quatNormalize(e.data());
                 const std::array<float, 4> angleAxis = quatToAxisAngle(e.data());
                 transformable->setOrientation(angleAxis[0], angleAxis[1], angleAxis[2], angleAxis[3]);
@@ -212,7 +220,7 @@ void Object3D::applyAnimation()
                 node->setPickingEnable(e[0] >= 0.5f);
             break;
         case AnimationTrack::SCALE:
-            if (Transformable* transformable = transformableCast.get(); transformable && count == 1)
+            if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && count == 1)
                 transformable->setScale(e[0], e[0], e[0]);
             else if (transformable && count == 3)
                 transformable->setScale(e[0], e[1], e[2]);
@@ -234,7 +242,7 @@ void Object3D::applyAnimation()
                 light->setSpotExponent(limited(e[0], 0.0f, 128.0f));
             break;
         case AnimationTrack::TRANSLATION:
-            if (Transformable* transformable = transformableCast.get(); transformable && count >= 3)
+            if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && count >= 3)
                 transformable->setTranslation(e[0], e[1], e[2]);
             break;
         case AnimationTrack::VISIBILITY:
@@ -253,14 +261,16 @@ void Object3D::applyAnimation()
 int Object3D::animate(int worldTime)
 {
     // The references of every object on the path, back to back on one stack; each frame knows
-    // where its own begin and which comes next. They are held until the frame is left.
+    // where its own begin and which comes next. Plain pointers: animating changes values only,
+    // never references, so every object listed stays owned by the one that lists it.
     struct Frame {
         Object3D* object;
         size_t begin;
         size_t next;
     };
     std::vector<Frame> path;
-    std::vector<boost::shared_ptr<Object3D>> references;
+    std::vector<Object3D*> references;
+    ReferenceList list(references);
     int validity = INT_MAX;
     auto enter = [&](Object3D* object) {
         // Most objects reached (controllers, sequences, vertex data) have no tracks of their own.
@@ -268,12 +278,12 @@ int Object3D::animate(int worldTime)
             validity = std::min(validity, object->collectAnimation(worldTime));
             object->applyAnimation();
         }
-        const int count = object->getReferences(nullptr, 0);
-        if (count <= 0)
+        // Counted once per visit through getReferences, the call overrides see; then listed as
+        // plain pointers, which spares two atomic count changes per reference.
+        if (object->getReferences(nullptr, 0) <= 0)
             return; // nothing below it: no frame needed
         const size_t begin = references.size();
-        references.resize(begin + size_t(count));
-        object->getReferences(&references[begin], count);
+        object->listReferences(list);
         path.push_back(Frame{object, begin, begin});
         object->m_onAnimationPath = true;
     };
@@ -295,7 +305,7 @@ int Object3D::animate(int worldTime)
             path.pop_back();
             continue;
         }
-        Object3D* const reference = references[top.next++].get();
+        Object3D* const reference = references[top.next++];
         if (reference && !reference->m_onAnimationPath)
             enter(reference);
     }

@@ -118,12 +118,11 @@ const float* AnimationTrack::getContribution(int worldTime, int& count)
     return m_contribution.data();
 }
 
-int AnimationTrack::getReferences(boost::shared_ptr<Object3D>* out, int max)
+void AnimationTrack::listReferences(ReferenceList& list)
 {
-    int count = Object3D::getReferences(out, max);
-    appendReference(m_controller, out, max, count, REFERENCES_OVERFLOW);
-    appendReference(m_sequence, out, max, count, REFERENCES_OVERFLOW);
-    return count;
+    Object3D::listReferences(list);
+    list.append(m_controller, REFERENCES_OVERFLOW);
+    list.append(m_sequence, REFERENCES_OVERFLOW);
 }
 
 boost::shared_ptr<Object3D> AnimationTrack::duplicateImpl(boost::shared_ptr<Object3D> target)

@@ -135,16 +135,15 @@ int Appearance::getUserCount(const boost::shared_ptr<Node>& node) const
     return it == m_users.end() || it->second.node.expired() ? 0 : it->second.count;
 }
 
-int Appearance::getReferences(boost::shared_ptr<Object3D>* out, int max)
+void Appearance::listReferences(ReferenceList& list)
 {
-    int count = Object3D::getReferences(out, max);
-    appendReference(m_material, out, max, count, REFERENCES_OVERFLOW);
-    appendReference(m_polygonMode, out, max, count, REFERENCES_OVERFLOW);
-    appendReference(m_compositingMode, out, max, count, REFERENCES_OVERFLOW);
-    appendReference(m_fog, out, max, count, REFERENCES_OVERFLOW);
+    Object3D::listReferences(list);
+    list.append(m_material, REFERENCES_OVERFLOW);
+    list.append(m_polygonMode, REFERENCES_OVERFLOW);
+    list.append(m_compositingMode, REFERENCES_OVERFLOW);
+    list.append(m_fog, REFERENCES_OVERFLOW);
     for (const auto& texture : m_textures)
-        appendReference(texture, out, max, count, REFERENCES_OVERFLOW);
-    return count;
+        list.append(texture, REFERENCES_OVERFLOW);
 }
 
 boost::shared_ptr<Object3D> Appearance::duplicateImpl(boost::shared_ptr<Object3D> target)

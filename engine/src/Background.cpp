@@ -201,11 +201,10 @@ void drawBackground(Graphics3D& g3d, const boost::shared_ptr<Background>& backgr
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-int Background::getReferences(boost::shared_ptr<Object3D>* out, int max)
+void Background::listReferences(ReferenceList& list)
 {
-    int count = Object3D::getReferences(out, max);
-    appendReference(m_image, out, max, count, "Background image exceeds reference limit in getReferences");
-    return count;
+    Object3D::listReferences(list);
+    list.append(m_image, "Background image exceeds reference limit in getReferences");
 }
 
 boost::shared_ptr<Object3D> Background::duplicateImpl(boost::shared_ptr<Object3D> target)

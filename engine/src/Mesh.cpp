@@ -150,15 +150,14 @@ void Mesh::pickSubmeshes(const float* origin, const float* direction, const Tran
     }
 }
 
-int Mesh::getReferences(boost::shared_ptr<Object3D>* out, int max)
+void Mesh::listReferences(ReferenceList& list)
 {
-    int count = Node::getReferences(out, max);
+    Node::listReferences(list);
     const std::vector<boost::shared_ptr<Object3D>> appearances(m_appearances.begin(), m_appearances.end());
     const std::vector<boost::shared_ptr<Object3D>> indexBuffers(m_indexBuffers.begin(), m_indexBuffers.end());
-    processArrayReferences(appearances.data(), int(appearances.size()), out, max, count);
-    processArrayReferences(indexBuffers.data(), int(indexBuffers.size()), out, max, count);
-    appendReference(m_vertexBuffer, out, max, count, "Mesh::getReferences: max reference count exceeded.");
-    return count;
+    list.appendArray(appearances.data(), int(appearances.size()));
+    list.appendArray(indexBuffers.data(), int(indexBuffers.size()));
+    list.append(m_vertexBuffer, "Mesh::getReferences: max reference count exceeded.");
 }
 
 boost::shared_ptr<Object3D> Mesh::duplicateImpl(boost::shared_ptr<Object3D> target)

@@ -242,12 +242,11 @@ void MorphingMesh::pickSubmeshes(const float* origin, const float* direction, co
     Mesh::pickSubmeshes(origin, direction, meshToPicker, result);
 }
 
-int MorphingMesh::getReferences(boost::shared_ptr<Object3D>* out, int max)
+void MorphingMesh::listReferences(ReferenceList& list)
 {
-    int count = Mesh::getReferences(out, max);
+    Mesh::listReferences(list);
     const std::vector<boost::shared_ptr<Object3D>> targets(m_targets.begin(), m_targets.end());
-    processArrayReferences(targets.data(), int(targets.size()), out, max, count);
-    return count;
+    list.appendArray(targets.data(), int(targets.size()));
 }
 
 boost::shared_ptr<Object3D> MorphingMesh::duplicateImpl(boost::shared_ptr<Object3D> target)

@@ -406,13 +406,12 @@ boost::shared_ptr<Node> Node::getAlignmentReference(int axis) const
     throw std::invalid_argument("Node.getAlignment( )  -- axis not valid. ");
 }
 
-int Node::getReferences(boost::shared_ptr<Object3D>* out, int max)
+void Node::listReferences(ReferenceList& list)
 {
-    int count = Object3D::getReferences(out, max);
+    Object3D::listReferences(list);
     ChildLock lock(m_childLock);
     for (const auto& child : m_children)
-        appendReference(child, out, max, count, "Node::getReferences: maxReferences exceeded.");
-    return count;
+        list.append(child, "Node::getReferences: maxReferences exceeded.");
 }
 
 boost::shared_ptr<Object3D> Node::duplicateImpl(boost::shared_ptr<Object3D> target)

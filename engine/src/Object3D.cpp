@@ -65,13 +65,43 @@ void Object3D::removeAnimationTrack(const boost::shared_ptr<AnimationTrack>& tra
 
 int Object3D::getReferences(boost::shared_ptr<Object3D>* out, int max)
 {
-    const int count = int(m_animationTracks.size());
-    if (out == nullptr)
-        return count;
-    if (count > std::max(max, 0))
-        throw std::invalid_argument("Reference count from getReferences exceeds max");
-    std::copy(m_animationTracks.begin(), m_animationTracks.end(), out);
-    return count;
+    ReferenceList list(out, max);
+    listReferences(list);
+    return list.count();
+}
+
+void Object3D::listReferences(ReferenceList& list)
+{
+    list.appendTracks(m_animationTracks);
+}
+
+void Object3D::ReferenceList::appendTracks(const std::vector<boost::shared_ptr<AnimationTrack>>& tracks)
+{
+    if (m_pointers != nullptr) {
+        for (const boost::shared_ptr<AnimationTrack>& track : tracks)
+            m_pointers->push_back(track.get());
+        return;
+    }
+    const int count = int(tracks.size());
+    if (m_out != nullptr) {
+        if (m_count + count > std::max(m_max, 0))
+            throw std::invalid_argument("Reference count from getReferences exceeds max");
+        std::copy(tracks.begin(), tracks.end(), m_out + m_count);
+    }
+    m_count += count;
+}
+
+void Object3D::ReferenceList::appendArray(const boost::shared_ptr<Object3D>* refs, int n)
+{
+    if (m_pointers == nullptr) {
+        processArrayReferences(refs, n, m_out, m_max, m_count);
+        return;
+    }
+    if (refs == nullptr)
+        return;
+    for (int i = 0; i < n; ++i)
+        if (refs[i])
+            m_pointers->push_back(refs[i].get());
 }
 
 int Object3D::processArrayReferences(const boost::shared_ptr<Object3D>* refs, int n,

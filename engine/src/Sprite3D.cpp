@@ -80,12 +80,11 @@ void Sprite3D::setAppearance(const boost::shared_ptr<Appearance>& appearance)
     m_appearance = appearance;
 }
 
-int Sprite3D::getReferences(boost::shared_ptr<Object3D>* out, int max)
+void Sprite3D::listReferences(ReferenceList& list)
 {
-    int count = Node::getReferences(out, max);
-    appendReference(m_appearance, out, max, count, "Cannot add appearance in Sprite3D::getReferences");
-    appendReference(m_image, out, max, count, "Cannot add image in Sprite3D::getReferences");
-    return count;
+    Node::listReferences(list);
+    list.append(m_appearance, "Cannot add appearance in Sprite3D::getReferences");
+    list.append(m_image, "Cannot add image in Sprite3D::getReferences");
 }
 
 boost::shared_ptr<Object3D> Sprite3D::duplicateImpl(boost::shared_ptr<Object3D> target)

@@ -93,11 +93,10 @@ void Texture2D::setWrapping(int wrapS, int wrapT)
     m_wrappingT = wrapT;
 }
 
-int Texture2D::getReferences(boost::shared_ptr<Object3D>* out, int max)
+void Texture2D::listReferences(ReferenceList& list)
 {
-    int count = Transformable::getReferences(out, max);
-    appendReference(m_image, out, max, count, "Unable to store texture image in getReferences");
-    return count;
+    Transformable::listReferences(list);
+    list.append(m_image, "Unable to store texture image in getReferences");
 }
 
 boost::shared_ptr<Object3D> Texture2D::duplicateImpl(boost::shared_ptr<Object3D> target)

@@ -238,15 +238,14 @@ std::optional<std::array<float, 3>> VertexBuffer::getTexCoord(int index, int uni
                            slot.hasBias ? slot.bias : nullptr);
 }
 
-int VertexBuffer::getReferences(boost::shared_ptr<Object3D>* out, int max)
+void VertexBuffer::listReferences(ReferenceList& list)
 {
-    int count = Object3D::getReferences(out, max);
+    Object3D::listReferences(list);
     for (const TexUnit& slot : m_texUnits)
-        appendReference(slot.array, out, max, count, REFERENCES_OVERFLOW);
-    appendReference(m_colors, out, max, count, REFERENCES_OVERFLOW);
-    appendReference(m_normals, out, max, count, REFERENCES_OVERFLOW);
-    appendReference(m_positions, out, max, count, REFERENCES_OVERFLOW);
-    return count;
+        list.append(slot.array, REFERENCES_OVERFLOW);
+    list.append(m_colors, REFERENCES_OVERFLOW);
+    list.append(m_normals, REFERENCES_OVERFLOW);
+    list.append(m_positions, REFERENCES_OVERFLOW);
 }
 
 boost::shared_ptr<Object3D> VertexBuffer::duplicateImpl(boost::shared_ptr<Object3D> target)

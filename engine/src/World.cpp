@@ -67,12 +67,11 @@ void World::removeCamera(const boost::shared_ptr<Camera>& camera) { removeIfPres
 void World::addLight(const boost::shared_ptr<Light>& light) { addOnce(m_lights, light); }
 void World::removeLight(const boost::shared_ptr<Light>& light) { removeIfPresent(m_lights, light); }
 
-int World::getReferences(boost::shared_ptr<Object3D>* out, int max)
+void World::listReferences(ReferenceList& list)
 {
-    int count = Group::getReferences(out, max);
-    appendReference(m_activeCamera, out, max, count, "Active camera exceeds reference count in getReferences");
-    appendReference(m_background, out, max, count, "Background exceeds reference count in getReferences");
-    return count;
+    Group::listReferences(list);
+    list.append(m_activeCamera, "Active camera exceeds reference count in getReferences");
+    list.append(m_background, "Background exceeds reference count in getReferences");
 }
 
 boost::shared_ptr<Object3D> World::duplicateImpl(boost::shared_ptr<Object3D> target)

@@ -25,12 +25,11 @@ public:
 
     std::vector<boost::shared_ptr<ombrix_m3g::Object3D>> references;
 
-    int getReferences(boost::shared_ptr<ombrix_m3g::Object3D>* out, int max) override
+    void listReferences(ReferenceList& list) override
     {
-        int count = Object3D::getReferences(out, max);
+        Object3D::listReferences(list);
         for (const auto& ref : references)
-            appendReference(ref, out, max, count, "TestObject: too many references");
-        return count;
+            list.append(ref, "TestObject: too many references");
     }
 
     boost::shared_ptr<ombrix_m3g::Object3D> duplicateImpl(boost::shared_ptr<ombrix_m3g::Object3D> target) override

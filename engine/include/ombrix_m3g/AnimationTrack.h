@@ -40,7 +40,7 @@ public:
 
     static boost::shared_ptr<AnimationTrack> create(const boost::shared_ptr<KeyframeSequence>& sequence, int property);
 
-    int getReferences(boost::shared_ptr<Object3D>* out, int max) override;
+    void listReferences(ReferenceList& list) override;
 #ifdef OMBRIX_M3G_DESKTOP
     jobject createJavaPeer(JNIEnv* env) override;
 #endif

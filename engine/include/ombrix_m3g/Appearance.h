@@ -28,7 +28,7 @@ public:
 
     static boost::shared_ptr<Appearance> create();
 
-    int getReferences(boost::shared_ptr<Object3D>* out, int max) override;
+    void listReferences(ReferenceList& list) override;
 #ifdef OMBRIX_M3G_DESKTOP
     jobject createJavaPeer(JNIEnv* env) override;
 #endif

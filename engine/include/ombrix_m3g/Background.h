@@ -19,7 +19,7 @@ public:
     // Built by the constructor alone, as the default background of clears without one.
     static boost::shared_ptr<Background> createDefault();
 
-    int getReferences(boost::shared_ptr<Object3D>* out, int max) override;
+    void listReferences(ReferenceList& list) override;
 #ifdef OMBRIX_M3G_DESKTOP
     jobject createJavaPeer(JNIEnv* env) override;
 #endif

@@ -23,7 +23,7 @@ public:
                                                   const boost::shared_ptr<IndexBuffer>* submeshes,
                                                   const boost::shared_ptr<Appearance>* appearances, int count);
 
-    int getReferences(boost::shared_ptr<Object3D>* out, int max) override;
+    void listReferences(ReferenceList& list) override;
 #ifdef OMBRIX_M3G_DESKTOP
     jobject createJavaPeer(JNIEnv* env) override;
 #endif

@@ -33,9 +33,52 @@ public:
         std::vector<float> values;
     };
 
+    // Where listReferences puts an object's references: into the array of getReferences (only
+    // counting them when it is null), or as plain pointers for a walk that holds no ownership.
+    class ReferenceList {
+    public:
+        ReferenceList(boost::shared_ptr<Object3D>* out, int max) : m_out(out), m_max(max) {}
+        explicit ReferenceList(std::vector<Object3D*>& pointers) : m_pointers(&pointers) {}
+
+        // Empty references are skipped; one that does not fit below max throws
+        // std::invalid_argument with the class's message. A template, so that counting makes
+        // no temporary Object3D pointer.
+        template <class T>
+        void append(const boost::shared_ptr<T>& ref, const char* overflowMessage)
+        {
+            if (!ref)
+                return;
+            if (m_pointers != nullptr) {
+                m_pointers->push_back(ref.get());
+                return;
+            }
+            if (m_out != nullptr) {
+                if (m_count >= m_max)
+                    throw std::invalid_argument(overflowMessage);
+                m_out[m_count] = ref;
+            }
+            ++m_count;
+        }
+        // The non-empty entries of refs; see processArrayReferences.
+        void appendArray(const boost::shared_ptr<Object3D>* refs, int n);
+        // The animation tracks, the first references of every object.
+        void appendTracks(const std::vector<boost::shared_ptr<AnimationTrack>>& tracks);
+
+        int count() const { return m_count; }
+
+    private:
+        boost::shared_ptr<Object3D>* m_out = nullptr;
+        int m_max = 0;
+        int m_count = 0;
+        std::vector<Object3D*>* m_pointers = nullptr;
+    };
+
     // Lists the object's references into out (or only counts them when out is null) and
-    // returns their number. Overrides call the base first, then append their own.
+    // returns their number, as listReferences gives them.
     virtual int getReferences(boost::shared_ptr<Object3D>* out, int max);
+    // The one list of the object's references, for getReferences and for animate. Overrides
+    // call the base first, then append their own.
+    virtual void listReferences(ReferenceList& list);
 #ifdef OMBRIX_M3G_DESKTOP
     // Builds a new Java peer of the object's class; a local reference.
     virtual jobject createJavaPeer(JNIEnv* env) = 0;
@@ -85,23 +128,6 @@ public:
 protected:
     Object3D();
     void init();
-
-    // Appends one reference of an override of getReferences: empty ones are skipped, and one
-    // that does not fit below max throws std::invalid_argument with the class's message.
-    // A template, so that counting (out null) makes no temporary Object3D pointer.
-    template <class T>
-    static void appendReference(const boost::shared_ptr<T>& ref, boost::shared_ptr<Object3D>* out, int max,
-                                int& count, const char* overflowMessage)
-    {
-        if (!ref)
-            return;
-        if (out != nullptr) {
-            if (count >= max)
-                throw std::invalid_argument(overflowMessage);
-            out[count] = ref;
-        }
-        ++count;
-    }
 
 private:
     Object3D(const Object3D&) = delete;

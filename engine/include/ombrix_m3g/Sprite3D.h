@@ -19,7 +19,7 @@ public:
     static boost::shared_ptr<Sprite3D> create(bool scaled, const boost::shared_ptr<Image2D>& image,
                                               const boost::shared_ptr<Appearance>& appearance);
 
-    int getReferences(boost::shared_ptr<Object3D>* out, int max) override;
+    void listReferences(ReferenceList& list) override;
     jobject createJavaPeer(JNIEnv* env) override;
     ~Sprite3D() override;
     boost::shared_ptr<Object3D> duplicateImpl(boost::shared_ptr<Object3D> target) override;

@@ -17,7 +17,7 @@ public:
 
     static boost::shared_ptr<Texture2D> create(const boost::shared_ptr<Image2D>& image);
 
-    int getReferences(boost::shared_ptr<Object3D>* out, int max) override;
+    void listReferences(ReferenceList& list) override;
 #ifdef OMBRIX_M3G_DESKTOP
     jobject createJavaPeer(JNIEnv* env) override;
 #endif

@@ -17,7 +17,7 @@ class VertexBuffer : public Object3D {
 public:
     static boost::shared_ptr<VertexBuffer> create();
 
-    int getReferences(boost::shared_ptr<Object3D>* out, int max) override;
+    void listReferences(ReferenceList& list) override;
 #ifdef OMBRIX_M3G_DESKTOP
     jobject createJavaPeer(JNIEnv* env) override;
 #endif
