@@ -180,6 +180,7 @@ Bytes pngSignature()
 Bytes pngChunk(const std::string& type, const Bytes& data)
 {
     Bytes chunk;
+    chunk.reserve(12 + type.size() + data.size());
     const uint32_t length = uint32_t(data.size());
     for (int shift = 24; shift >= 0; shift -= 8)
         chunk.push_back(uint8_t(length >> shift));

@@ -82,6 +82,7 @@ boost::shared_ptr<VertexArray> faceNormals(const int8_t* faceNormals)
 boost::shared_ptr<VertexArray> faceTexCoords(const std::array<const int8_t*, FACE_COUNT>& perFace)
 {
     std::vector<int8_t> coords;
+    coords.reserve(FACE_COUNT * FACE_VERTICES * 2);
     for (const int8_t* face : perFace)
         coords.insert(coords.end(), face, face + FACE_VERTICES * 2);
     return byteArray(VERTEX_COUNT, 2, coords.data());
