@@ -1,9 +1,9 @@
 #include "handscene/sample/SampleContent.h"
 
+#include "ImageFiles.h"
+
 #include <algorithm>
-#include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
-#include <jpeglib.h>
 #include <stdexcept>
 
 namespace handscene {
@@ -48,7 +48,13 @@ std::vector<std::uint8_t> thumbnailJpeg(Rgb colour, int width, int height)
             p[1] = mark ? 255 : colour.g;
             p[2] = mark ? 255 : colour.b;
         }
-    return encodeJpegRgb(width, height, rgb, 95);
+    ombrix_test::JpegImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(rgb.begin(), rgb.end());
+    image.quality = 95;
+    const ombrix_test::Bytes jpeg = ombrix_test::writeJpeg(image);
+    return std::vector<std::uint8_t>(jpeg.begin(), jpeg.end());
 }
 
 namespace {
@@ -106,38 +112,6 @@ HttpResponse serveSample(const std::vector<SampleUser>& users, const std::string
                 }
     }
     return reply(404, "<html><body>Not found</body></html>\n");
-}
-
-std::vector<std::uint8_t> encodeJpegRgb(int width, int height, const std::vector<std::uint8_t>& rgb, int quality)
-{
-    if (width <= 0 || height <= 0 || rgb.size() != std::size_t(width) * height * 3)
-        throw std::invalid_argument("JPEG pixels do not match the size");
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    // Full-resolution chroma keeps flat areas flat up to their edges.
-    for (int c = 0; c < 3; ++c)
-        info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rgb[std::size_t(info.next_scanline) * width * 3]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<std::uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&info);
-    std::free(out);
-    return bytes;
 }
 
 std::vector<std::uint8_t> encodeBmp24(int width, int height, const std::vector<std::uint8_t>& bgr)

@@ -1,11 +1,13 @@
 #include "handscene/sample/XScreenshot.h"
 
+#include "ImageFiles.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <png.h>
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 namespace handscene {
 namespace {
@@ -80,26 +82,22 @@ bool captureWindow(const std::string& title, RgbImage& out, std::string& error)
 
 bool writePng(const std::string& path, const RgbImage& image, std::string& error)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) {
-        error = "cannot write " + path;
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    ombrix_test::PngImage png;
+    png.width = image.width;
+    png.height = image.height;
+    png.rows.assign(image.rgb.begin(), image.rgb.end());
+    ombrix_test::Bytes bytes;
+    try {
+        bytes = ombrix_test::writePng(png);
+    } catch (const std::runtime_error&) {
         error = "cannot encode " + path;
         return false;
     }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y)
-        png_write_row(png, image.rgb.data() + std::size_t(y) * image.width * 3);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        error = "cannot write " + path;
+        return false;
+    }
     return true;
 }
 

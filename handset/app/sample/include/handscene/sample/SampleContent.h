@@ -36,9 +36,8 @@ std::vector<std::uint8_t> thumbnailJpeg(Rgb colour, int width = 256, int height 
 // Answers the service's request paths from `users`; anything else is a 404 page.
 HttpResponse serveSample(const std::vector<SampleUser>& users, const std::string& path);
 
-// Encoders of the sample pictures: JPEG (RGB rows top first) and 24-bit Windows bitmaps
-// (blue-green-red rows top first; written bottom-up as bitmaps are).
-std::vector<std::uint8_t> encodeJpegRgb(int width, int height, const std::vector<std::uint8_t>& rgb, int quality);
+// Encoder of the sample bitmaps: 24-bit Windows bitmaps (blue-green-red rows top first;
+// written bottom-up as bitmaps are).
 std::vector<std::uint8_t> encodeBmp24(int width, int height, const std::vector<std::uint8_t>& bgr);
 
 // The five sample bitmaps of the earlier build: 96 x 80, flat colours with a frame outside
