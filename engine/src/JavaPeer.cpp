@@ -2,9 +2,23 @@
 
 #ifdef OMBRIX_M3G_DESKTOP
 
+#include "ombrix_m3g/Object3D.h"
+
 #include <string>
 
 namespace ombrix_m3g {
+
+ObjectHandle::ObjectHandle(const boost::shared_ptr<Object3D>& o) : object(o)
+{
+    if (object)
+        object->countJavaCell(+1);
+}
+
+ObjectHandle::~ObjectHandle()
+{
+    if (object)
+        object->countJavaCell(-1);
+}
 
 jobject newJavaPeer(JNIEnv* env, const char* className, const boost::shared_ptr<Object3D>& object)
 {

@@ -1,6 +1,5 @@
 #include "ombrix_m3g/Object3D.h"
 #include "ombrix_m3g/AnimationTrack.h"
-#include "ombrix_m3g/JavaGlobalRef.h"
 #include "ombrix_m3g/LoadReference.h"
 #include "ombrix_m3g/M3gObjectInputStream.h"
 #include "ombrix_m3g/MapUserObject.h"
@@ -20,7 +19,7 @@ Object3D::Object3D() {}
 Object3D::~Object3D()
 {
 #ifdef OMBRIX_M3G_DESKTOP
-    releaseJavaGlobalRef(m_javaVM, m_javaPeer, JavaRefKind::Weak);
+    releaseJavaPeerOnDestruction();
 #endif
 }
 
@@ -226,42 +225,5 @@ void Object3D::print()
         }
     }
 }
-
-#ifdef OMBRIX_M3G_DESKTOP
-
-jobject Object3D::getJavaPeer(JNIEnv* env)
-{
-    if (m_javaPeer != nullptr) {
-        jobject peer = env->NewLocalRef(m_javaPeer);
-        if (peer != nullptr)
-            return peer;
-        setBackReference(env, nullptr); // collected: forget it
-    }
-    return createJavaPeer(env);
-}
-
-jobject Object3D::setBackReference(JNIEnv* env, jobject peer, const void* cell)
-{
-    if (m_javaVM == nullptr)
-        env->GetJavaVM(&m_javaVM);
-    if (m_javaPeer != nullptr)
-        env->DeleteWeakGlobalRef(m_javaPeer);
-    m_javaPeer = peer != nullptr ? env->NewWeakGlobalRef(peer) : nullptr;
-    m_javaPeerCell = m_javaPeer != nullptr ? cell : nullptr;
-    return m_javaPeer;
-}
-
-void Object3D::forgetJavaPeer(JNIEnv* env, const void* cell)
-{
-    if (m_javaPeer == nullptr || cell == nullptr || cell != m_javaPeerCell)
-        return;
-    jobject peer = env->NewLocalRef(m_javaPeer);
-    if (peer == nullptr)
-        return; // collected: released with the object, or replaced by the next peer
-    env->DeleteLocalRef(peer);
-    setBackReference(env, nullptr);
-}
-
-#endif
 
 }

@@ -2,38 +2,101 @@
 
 #include "Handles.h"
 #include "JavaArray.h"
-#include "JavaUserObject.h"
 #include "NativeCall.h"
+#include "NativeMemory.h"
 #include "Peers.h"
 
 #include "ombrix_m3g/AnimationTrack.h"
+#include "ombrix_m3g/Node.h"
 #include "ombrix_m3g/Object3D.h"
 
-#include <boost/make_shared.hpp>
-
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace scenebridge;
 using ombrix_m3g::AnimationTrack;
+using ombrix_m3g::Node;
 using ombrix_m3g::Object3D;
+
+namespace {
+
+// A local reference deleted when it goes out of scope.
+class LocalRef {
+public:
+    LocalRef(JNIEnv* env, jobject ref) : m_env(env), m_ref(ref) {}
+    ~LocalRef()
+    {
+        if (m_ref != nullptr)
+            m_env->DeleteLocalRef(m_ref);
+    }
+    LocalRef(const LocalRef&) = delete;
+    LocalRef& operator=(const LocalRef&) = delete;
+    jobject get() const { return m_ref; }
+
+private:
+    JNIEnv* m_env;
+    jobject m_ref;
+};
+
+// User objects live in a field of the peers, so a copy takes its original's in the peer; so
+// does every node copied with it, from the node it copies (children pair up by index).
+void carryUserObjects(JNIEnv* env, Object3D& original, const boost::shared_ptr<Object3D>& copy)
+{
+    jclass cls = env->FindClass("javax/microedition/m3g/Object3D");
+    stopIfPending(env);
+    const jfieldID field = env->GetFieldID(cls, "userObject", "Ljava/lang/Object;");
+    env->DeleteLocalRef(cls);
+    stopIfPending(env);
+    std::vector<std::pair<Object3D*, boost::shared_ptr<Object3D>>> pending{{&original, copy}};
+    while (!pending.empty()) {
+        Object3D* const from = pending.back().first;
+        const boost::shared_ptr<Object3D> to = std::move(pending.back().second);
+        pending.pop_back();
+        const LocalRef fromPeer(env, from->existingJavaPeer(env));
+        const LocalRef userObject(env, fromPeer.get() != nullptr ? env->GetObjectField(fromPeer.get(), field) : nullptr);
+        if (userObject.get() != nullptr)
+            env->SetObjectField(LocalRef(env, javaPeer(env, to)).get(), field, userObject.get());
+        auto* fromNode = dynamic_cast<Node*>(from);
+        auto* toNode = dynamic_cast<Node*>(to.get());
+        if (fromNode == nullptr || toNode == nullptr || toNode == fromNode)
+            continue;
+        const int count = std::min(fromNode->getChildCount(), toNode->getChildCount());
+        for (int i = 0; i < count; ++i) {
+            boost::shared_ptr<Node> child = toNode->getChild(i);
+            Node* const source = fromNode->getChild(i).get(); // the original holds it
+            if (child != nullptr && child.get() != source)
+                pending.emplace_back(source, std::move(child));
+        }
+    }
+}
+
+}
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Object3D_setBackReference(JNIEnv* env, jobject self, jlong handle)
 {
     runNative(env, [&] {
-        if (handle != 0)
-            objectOf(handle).setBackReference(env, self, handleToPointer<ObjectHandle>(handle));
+        if (handle == 0)
+            return;
+        objectOf(handle).setBackReference(env, self, handleToPointer<ObjectHandle>(handle));
+        countHeldBytes(objectOf(handle));
     });
 }
 
 // Called from the Cleaner's thread: the cell is deleted later, by a thread calling in.
-JNIEXPORT void JNICALL Java_javax_microedition_m3g_Object3D_destroyObject3DN(JNIEnv*, jclass, jlong handle)
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Object3D_destroyObject3DN(JNIEnv* env, jclass, jlong handle)
 {
-    queueRelease(handle, &deleteObjectHandle);
+    runFromCleaner(env, [&] { queueRelease(handle, &deleteObjectHandle); });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Object3D_duplicateN(JNIEnv* env, jclass, jlong handle)
 {
-    return runNative(env, [&] { return javaPeer(env, objectOf(handle).duplicate()); });
+    return runNative(env, [&] {
+        Object3D& original = objectOf(handle);
+        const boost::shared_ptr<Object3D> copy = original.duplicate();
+        carryUserObjects(env, original, copy);
+        return javaPeer(env, copy);
+    });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Object3D_findN(JNIEnv* env, jclass, jlong handle, jint userID)
@@ -99,19 +162,4 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Object3D_setUserIDN(JNIEnv* e
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Object3D_getUserIDN(JNIEnv* env, jclass, jlong handle)
 {
     return runNative(env, [&] { return jint(objectOf(handle).getUserID()); });
-}
-
-JNIEXPORT void JNICALL Java_javax_microedition_m3g_Object3D_setUserObjectN(JNIEnv* env, jclass, jlong handle,
-                                                                           jobject userObject)
-{
-    runNative(env, [&] { objectOf(handle).setUserObject(boost::make_shared<JavaUserObject>(env, userObject)); });
-}
-
-// A user object read from a file (user parameters) is no Java object: null.
-JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Object3D_getUserObjectN(JNIEnv* env, jclass, jlong handle)
-{
-    return runNative(env, [&]() -> jobject {
-        const auto* user = dynamic_cast<const JavaUserObject*>(objectOf(handle).getUserObject().get());
-        return user != nullptr && user->getObject() != nullptr ? env->NewLocalRef(user->getObject()) : nullptr;
-    });
 }

@@ -27,9 +27,10 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_RayIntersection_createRayInt
 }
 
 // Called from the Cleaner's thread: the record is deleted later, by a thread calling in.
-JNIEXPORT void JNICALL Java_javax_microedition_m3g_RayIntersection_destroyRayIntersectionN(JNIEnv*, jclass, jlong r)
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_RayIntersection_destroyRayIntersectionN(JNIEnv* env, jclass,
+                                                                                           jlong r)
 {
-    queueRelease(r, &deleteOwnedObject<RayIntersection>);
+    runFromCleaner(env, [&] { queueRelease(r, &deleteOwnedObject<RayIntersection>); });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_RayIntersection_getIntersectedN(JNIEnv* env, jclass, jlong r)

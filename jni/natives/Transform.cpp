@@ -43,9 +43,9 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Transform_createTransformN__
 }
 
 // Called from the Cleaner's thread: the Transform is deleted later, by a thread calling in.
-JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_destroyTransformN(JNIEnv*, jclass, jlong t)
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_destroyTransformN(JNIEnv* env, jclass, jlong t)
 {
-    queueRelease(t, &deleteOwnedObject<Transform>);
+    runFromCleaner(env, [&] { queueRelease(t, &deleteOwnedObject<Transform>); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_setN__JJ(JNIEnv* env, jclass, jlong t, jlong other)

@@ -1,7 +1,21 @@
 #include "NativeCall.h"
+#include "NativeMemory.h"
+#include "PeerStrength.h"
 
 namespace scenebridge {
 namespace detail {
+
+void enterLibrary(JNIEnv* env)
+{
+    collectWhenOverBudget(env);
+    drainReleaseQueue(env);
+    weakenUnownedPeersAfterCollection(env);
+}
+
+void leaveLibrary(JNIEnv* env) noexcept
+{
+    settlePeerUses(env);
+}
 
 void raiseUnlisted(JNIEnv* env, const std::exception& e)
 {

@@ -8,14 +8,20 @@
 //             as<std::invalid_argument>(java_exception::IllegalArgument),
 //             as<std::runtime_error>(java_exception::IllegalState));
 //
-// First the handles that Java's Cleaner released are deleted on this thread (not in a native
-// called back from Java inside another native: the outer one may be mid-way). Then the body
+// First, unless the thread is already in another native (called back from Java inside it:
+// the outer one may be mid-way), the library does its entry work: a collection when the
+// native memory held grew past its budget, the deletion of the handles that Java's Cleaner
+// released, the weakening of peers after a collection. Then the body
 // runs; the native's catch clauses are tried in the order given (list a derived type before
 // its base), each raising its Java exception with what() or a fixed message. Whatever no
 // clause takes is caught by the safety net: a check of the native's own (raiseJava) and a
 // pending JNI exception stop the native quietly, std::bad_alloc becomes OutOfMemoryError,
 // any other engine exception the default class for its type, anything else RuntimeException.
 // After an exception the native returns its default value: 0, 0.0, false, null or nothing.
+// When the outermost native returns, the peers it used are held after their owners.
+//
+// runFromCleaner is the same net for the natives that Java's Cleaner thread calls: it does
+// no entry work there, so no engine object is torn down on that thread.
 #include "ExceptionBridge.h"
 #include "ReleaseQueue.h"
 
@@ -74,21 +80,34 @@ inline Catch<AnyException> asAny(const char* javaClass, const char* fixedMessage
 
 namespace detail {
 
-// Deletes the released handles when the calling thread is in no other native.
+// What a thread does as it enters and leaves the library (not a native called back inside
+// another).
+void enterLibrary(JNIEnv* env);
+void leaveLibrary(JNIEnv* env) noexcept;
+
 class NativeEntry {
 public:
-    explicit NativeEntry(JNIEnv* env)
+    explicit NativeEntry(JNIEnv* env) : m_env(env)
     {
         if (s_depth == 0)
-            drainReleaseQueue(env);
+            enterLibrary(env);
         ++s_depth;
     }
-    ~NativeEntry() { --s_depth; }
+    ~NativeEntry()
+    {
+        if (--s_depth == 0)
+            leaveLibrary(m_env);
+    }
     NativeEntry(const NativeEntry&) = delete;
     NativeEntry& operator=(const NativeEntry&) = delete;
 
 private:
+    JNIEnv* m_env;
     static inline thread_local int s_depth = 0;
+};
+
+struct NoEntry {
+    explicit NoEntry(JNIEnv*) {}
 };
 
 // The default Java class of an engine exception that no clause of the native named.
@@ -133,12 +152,14 @@ Result<Body> callWithClauses(JNIEnv* env, Body& body, const Clauses& clauses)
 
 }
 
-template <class Body, class... Clauses>
-detail::Result<Body> runNative(JNIEnv* env, Body&& body, const Clauses&... clauses)
+namespace detail {
+
+template <class Entry, class Body, class... Clauses>
+Result<Body> runGuarded(JNIEnv* env, Body& body, const Clauses&... clauses)
 {
     try {
-        detail::NativeEntry entry(env);
-        return detail::callWithClauses<sizeof...(Clauses)>(env, body, std::tuple<const Clauses&...>(clauses...));
+        Entry entry(env);
+        return callWithClauses<sizeof...(Clauses)>(env, body, std::tuple<const Clauses&...>(clauses...));
     } catch (const JavaThrow& own) {
         throwJavaException(env, own.className, own.message.c_str());
     } catch (const JavaPending&) {
@@ -146,11 +167,25 @@ detail::Result<Body> runNative(JNIEnv* env, Body&& body, const Clauses&... claus
     } catch (const std::bad_alloc&) {
         throwJavaException(env, java_exception::OutOfMemory, "out of native memory");
     } catch (const std::exception& e) {
-        detail::raiseUnlisted(env, e);
+        raiseUnlisted(env, e);
     } catch (...) {
         throwJavaException(env, java_exception::Runtime, "unknown native failure");
     }
-    return detail::Result<Body>();
+    return Result<Body>();
+}
+
+}
+
+template <class Body, class... Clauses>
+detail::Result<Body> runNative(JNIEnv* env, Body&& body, const Clauses&... clauses)
+{
+    return detail::runGuarded<detail::NativeEntry>(env, body, clauses...);
+}
+
+template <class Body>
+void runFromCleaner(JNIEnv* env, Body&& body)
+{
+    detail::runGuarded<detail::NoEntry>(env, body);
 }
 
 }

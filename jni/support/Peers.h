@@ -3,6 +3,7 @@
 
 // Engine objects handed to Java: each as its Java peer, one per object while Java can reach it.
 #include "ExceptionBridge.h"
+#include "PeerStrength.h"
 
 #include "ombrix_m3g/Object3D.h"
 
@@ -22,6 +23,7 @@ jobject javaPeer(JNIEnv* env, const boost::shared_ptr<T>& object)
     jobject peer = object->getJavaPeer(env);
     if (peer == nullptr)
         stopIfPending(env);
+    notePeerUse(object);
     return peer;
 }
 

@@ -1,5 +1,6 @@
 #include "ReleaseQueue.h"
 #include "Handles.h"
+#include "NativeMemory.h"
 
 #include <atomic>
 #include <mutex>
@@ -55,6 +56,7 @@ void deleteObjectHandle(JNIEnv* env, jlong handle)
 {
     ObjectHandle* cell = handleToPointer<ObjectHandle>(handle);
     cell->object->forgetJavaPeer(env, cell);
+    uncountHeldBytes(*cell->object);
     delete cell;
 }
 

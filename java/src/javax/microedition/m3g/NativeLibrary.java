@@ -2,9 +2,10 @@ package javax.microedition.m3g;
 
 import java.lang.ref.Cleaner;
 
-// Loads the native library once and releases native handles when their Java objects become
-// unreachable. The library is found by the system property "ombrix.scenebridge.library" (a
-// path) when set, else as "scenebridge" on java.library.path.
+// Loads the native library once, releases native handles when their Java objects become
+// unreachable, and tells the library of every collection (it then weakens the peers that no
+// engine object holds any more). The library is found by the system property
+// "ombrix.scenebridge.library" (a path) when set, else as "scenebridge" on java.library.path.
 final class NativeLibrary {
     private static final Cleaner CLEANER = Cleaner.create();
 
@@ -14,6 +15,7 @@ final class NativeLibrary {
             System.load(path);
         else
             System.loadLibrary("scenebridge");
+        watchCollections();
     }
 
     private NativeLibrary() {
@@ -28,4 +30,15 @@ final class NativeLibrary {
     static void releaseWhenUnreachable(Object owner, Runnable release) {
         CLEANER.register(owner, release);
     }
+
+    // An object nothing refers to goes with the next collection; its release reports the
+    // collection and watches for the next one.
+    private static void watchCollections() {
+        CLEANER.register(new Object(), () -> {
+            collectionSeen();
+            watchCollections();
+        });
+    }
+
+    private static native void collectionSeen();
 }

@@ -6,6 +6,10 @@ public abstract class Object3D {
     // The address of the native cell that holds this object's engine object.
     final long handle;
 
+    // Kept here rather than in the engine object, so that a user object that refers back to
+    // this object leaves a cycle the collector can see.
+    private Object userObject;
+
     static {
         NativeLibrary.load();
     }
@@ -74,19 +78,11 @@ public abstract class Object3D {
     }
 
     public void setUserObject(Object userObject) {
-        try {
-            setUserObjectN(handle, userObject);
-        } finally {
-            Reference.reachabilityFence(this);
-        }
+        this.userObject = userObject;
     }
 
     public Object getUserObject() {
-        try {
-            return getUserObjectN(handle);
-        } finally {
-            Reference.reachabilityFence(this);
-        }
+        return userObject;
     }
 
     public void addAnimationTrack(AnimationTrack animationTrack) {
@@ -147,8 +143,4 @@ public abstract class Object3D {
     static native void setUserIDN(long handle, int id);
 
     static native int getUserIDN(long handle);
-
-    static native void setUserObjectN(long handle, Object userObject);
-
-    static native Object getUserObjectN(long handle);
 }

@@ -3,6 +3,7 @@ package javax.microedition.m3g;
 import static javax.microedition.m3g.Scenes.assertThrowsExactly;
 import static org.junit.Assert.assertArrayEquals;
 import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertNotSame;
 import static org.junit.Assert.assertNull;
 import static org.junit.Assert.assertSame;
@@ -124,15 +125,13 @@ public class Object3DTest {
         assertEquals(30, world.getUserID());
     }
 
-    // The engine holds its peer weakly: once Java drops the peer, the next getter makes a new
-    // one, with a new handle, that works.
+    // The world holds the mesh, so the mesh keeps its one peer however long Java drops it.
     @Test
-    public void aCollectedPeerIsReplacedByANewOne() throws InterruptedException {
+    public void aPeerTheSceneHoldsOutlivesCollections() throws InterruptedException {
         WeakReference<Object3D> first = new WeakReference<>(world.find(20));
-        assertTrue("the peer is collected", Scenes.collectUntil(() -> first.get() == null));
-        Object3D second = world.find(20);
-        assertEquals(20, second.getUserID());
-        assertSame(second, world.find(20));
+        assertFalse("the peer is collected", Scenes.collectUntil(() -> first.get() == null));
+        assertSame(first.get(), world.find(20));
+        assertEquals(20, first.get().getUserID());
     }
 
     // Peers whose cell a test released by hand: kept reachable, so that their Cleaner never

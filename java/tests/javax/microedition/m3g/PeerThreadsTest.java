@@ -1,0 +1,71 @@
+package javax.microedition.m3g;
+
+import static org.junit.Assert.assertEquals;
+
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Random;
+import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicReference;
+import org.junit.Test;
+
+// Peers are made, dropped and released on whatever thread calls in next, while other threads
+// work on objects of their own. The JNI checks (-Xcheck:jni) report a peer reference that one
+// thread reads while another replaces or deletes it.
+public class PeerThreadsTest {
+    private static final int THREADS = 4;
+    private static final int CHILDREN = 200;
+    private static final long RUN_MILLIS = 15_000;
+
+    @Test
+    public void threadsWithObjectsOfTheirOwnSurviveCollections() throws InterruptedException {
+        AtomicBoolean stop = new AtomicBoolean();
+        AtomicReference<Throwable> failure = new AtomicReference<>();
+        List<Thread> threads = new ArrayList<>();
+        for (int t = 0; t < THREADS; ++t)
+            threads.add(new Thread(() -> work(stop, failure)));
+        threads.add(new Thread(() -> collect(stop)));
+        threads.forEach(Thread::start);
+        Thread.sleep(RUN_MILLIS);
+        stop.set(true);
+        for (Thread thread : threads)
+            thread.join();
+        if (failure.get() != null)
+            throw new AssertionError(failure.get());
+    }
+
+    // Reads and writes the children of a group of its own, and now and then replaces one, so
+    // that dropped peers keep reaching the release queue.
+    private static void work(AtomicBoolean stop, AtomicReference<Throwable> failure) {
+        try {
+            Group group = new Group();
+            for (int i = 0; i < CHILDREN; ++i)
+                group.addChild(new Group());
+            for (int round = 0; !stop.get(); ++round) {
+                for (int i = 0; i < CHILDREN; ++i) {
+                    Node child = group.getChild(i);
+                    child.setUserID(round + i);
+                    assertEquals(round + i, child.getUserID());
+                }
+                Node replaced = group.getChild(round % CHILDREN);
+                group.removeChild(replaced);
+                group.addChild(new Group());
+                group.duplicate().getUserID();
+            }
+        } catch (Throwable e) {
+            failure.compareAndSet(null, e);
+        }
+    }
+
+    private static void collect(AtomicBoolean stop) {
+        Random random = new Random(184);
+        while (!stop.get()) {
+            System.gc();
+            try {
+                Thread.sleep(5 + random.nextInt(20));
+            } catch (InterruptedException e) {
+                return;
+            }
+        }
+    }
+}
