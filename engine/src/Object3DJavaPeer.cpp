@@ -50,7 +50,12 @@ std::unordered_set<Object3D*>& strongPeers()
 jobject Object3D::existingJavaPeer(JNIEnv* env)
 {
     std::lock_guard<std::mutex> lock(peerLock());
-    return m_javaPeer != nullptr ? env->NewLocalRef(m_javaPeer) : nullptr;
+    if (m_javaPeer == nullptr)
+        return nullptr;
+    jobject peer = env->NewLocalRef(m_javaPeer);
+    if (peer == nullptr)
+        dropJavaPeer(env); // collected: forget it
+    return peer;
 }
 
 jobject Object3D::getJavaPeer(JNIEnv* env)
