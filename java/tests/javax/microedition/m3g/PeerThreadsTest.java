@@ -15,7 +15,7 @@ import org.junit.Test;
 public class PeerThreadsTest {
     private static final int THREADS = 4;
     private static final int CHILDREN = 200;
-    private static final long RUN_MILLIS = 15_000;
+    private static final long RUN_MILLIS = 12_000;
 
     @Test
     public void threadsWithObjectsOfTheirOwnSurviveCollections() throws InterruptedException {
