@@ -491,7 +491,7 @@ TEST(Object3DDuplicateTest, PlainObjectDuplicatesToDefaults)
 // A file may list one track twice; the list is then kept as read, and the copy keeps it too.
 TEST(Object3DDuplicateTest, TrackListedTwiceByLoadIsKept)
 {
-    ombrix_test::FieldWriter body;
+    ombrix_writer::FieldWriter body;
     body.uint32(6).uint32(2).objectIndex(1).objectIndex(1).uint32(0);
     ombrix_test::TempFile file(body.bytes());
     ombrix_m3g::M3gObjectInputStream stream;

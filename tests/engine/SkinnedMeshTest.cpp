@@ -37,10 +37,10 @@ using ombrix_m3g::TriangleStripArray;
 using ombrix_m3g::VertexArray;
 using ombrix_m3g::VertexBuffer;
 using ombrix_m3g::World;
-using ombrix_test::BoneReference;
+using ombrix_writer::BoneReference;
 using ombrix_test::loadObjects;
-using ombrix_test::ObjectRecord;
-using ombrix_test::SkinnedMeshFields;
+using ombrix_writer::ObjectRecord;
+using ombrix_writer::SkinnedMeshFields;
 using AppearancePtr = boost::shared_ptr<Appearance>;
 using IndexBufferPtr = boost::shared_ptr<IndexBuffer>;
 using GroupPtr = boost::shared_ptr<Group>;
@@ -764,29 +764,29 @@ namespace {
 // ObjectIndex 10.
 std::vector<ObjectRecord> skinnedScene(const SkinnedMeshFields& mesh, const ObjectRecord* outside = nullptr)
 {
-    ombrix_test::VertexArrayFields positions;
+    ombrix_writer::VertexArrayFields positions;
     positions.vertexCount = 4;
     positions.values = {0, 0, 0, 10, 0, 0, 0, 10, 0, 10, 10, 0};
-    ombrix_test::VertexBufferFields vertexFields;
+    ombrix_writer::VertexBufferFields vertexFields;
     vertexFields.positions = 2;
-    ombrix_test::TriangleStripArrayFields strips;
+    ombrix_writer::TriangleStripArrayFields strips;
     strips.stripLengths = {4};
-    ombrix_test::GroupFields arm;
+    ombrix_writer::GroupFields arm;
     arm.children = {6};
-    arm.componentTransform = ombrix_test::ComponentTransform();
+    arm.componentTransform = ombrix_writer::ComponentTransform();
     arm.componentTransform->translation = {5, 0, 0};
-    ombrix_test::GroupFields skeleton;
+    ombrix_writer::GroupFields skeleton;
     skeleton.userID = 88;
     skeleton.children = {7};
-    return {ombrix_test::vertexArrayRecord(positions),
-            ombrix_test::vertexBufferRecord(vertexFields),
-            ombrix_test::triangleStripArrayRecord(strips),
-            ombrix_test::appearanceRecord({}),
-            ombrix_test::groupRecord({}),
-            ombrix_test::groupRecord(arm),
-            ombrix_test::groupRecord(skeleton),
-            outside ? *outside : ombrix_test::groupRecord({}),
-            ombrix_test::skinnedMeshRecord(mesh)};
+    return {ombrix_writer::vertexArrayRecord(positions),
+            ombrix_writer::vertexBufferRecord(vertexFields),
+            ombrix_writer::triangleStripArrayRecord(strips),
+            ombrix_writer::appearanceRecord({}),
+            ombrix_writer::groupRecord({}),
+            ombrix_writer::groupRecord(arm),
+            ombrix_writer::groupRecord(skeleton),
+            outside ? *outside : ombrix_writer::groupRecord({}),
+            ombrix_writer::skinnedMeshRecord(mesh)};
 }
 
 SkinnedMeshFields skinnedFields(uint32_t skeleton, std::vector<BoneReference> transforms)
@@ -921,17 +921,17 @@ TEST(SkinnedMesh, LoadRefusesASkeletonThatIsTakenOrAWorld)
 {
     const char* const TAKEN = "Attempt to add a skeleton that already has a parent";
     // A group read before the mesh that holds the skeleton.
-    ombrix_test::GroupFields holder;
+    ombrix_writer::GroupFields holder;
     holder.children = {8};
-    const ObjectRecord holderRecord = ombrix_test::groupRecord(holder);
+    const ObjectRecord holderRecord = ombrix_writer::groupRecord(holder);
     EXPECT_THROW_EXACT(loadObjects(skinnedScene(skinnedFields(8, {}), &holderRecord)), std::invalid_argument, TAKEN);
 
     // A second mesh on the skeleton of the first.
     std::vector<ObjectRecord> twice = skinnedScene(skinnedFields(8, {}));
-    twice.push_back(ombrix_test::skinnedMeshRecord(skinnedFields(8, {})));
+    twice.push_back(ombrix_writer::skinnedMeshRecord(skinnedFields(8, {})));
     EXPECT_THROW_EXACT(loadObjects(twice), std::invalid_argument, TAKEN);
 
-    const ObjectRecord world = ombrix_test::worldRecord({});
+    const ObjectRecord world = ombrix_writer::worldRecord({});
     EXPECT_THROW_EXACT(loadObjects(skinnedScene(skinnedFields(9, {}), &world)), std::invalid_argument,
                        "Child is a instance of World.");
 }

@@ -23,15 +23,15 @@ using ombrix_m3g::Group;
 using ombrix_m3g::Light;
 using ombrix_m3g::Object3D;
 using ombrix_m3g::World;
-using ombrix_test::cameraRecord;
-using ombrix_test::CameraFields;
-using ombrix_test::groupRecord;
-using ombrix_test::GroupFields;
-using ombrix_test::lightRecord;
-using ombrix_test::LightFields;
+using ombrix_writer::cameraRecord;
+using ombrix_writer::CameraFields;
+using ombrix_writer::groupRecord;
+using ombrix_writer::GroupFields;
+using ombrix_writer::lightRecord;
+using ombrix_writer::LightFields;
 using ombrix_test::loadObjects;
-using ombrix_test::worldRecord;
-using ombrix_test::WorldFields;
+using ombrix_writer::worldRecord;
+using ombrix_writer::WorldFields;
 
 namespace {
 

@@ -20,7 +20,7 @@
 using ombrix_m3g::Group;
 using ombrix_m3g::Mesh;
 using ombrix_m3g::Node;
-using ombrix_test::ObjectRecord;
+using ombrix_writer::ObjectRecord;
 
 namespace {
 
@@ -28,8 +28,8 @@ namespace {
 template <class F>
 auto withFile(const std::vector<ObjectRecord>& records, F helper)
 {
-    ombrix_test::M3gFile file;
-    ombrix_test::Section section;
+    ombrix_writer::M3gFile file;
+    ombrix_writer::Section section;
     section.objects = records;
     file.sections.push_back(section);
     const ombrix_test::TempFile temp(file.bytes());
@@ -49,24 +49,24 @@ Fields withUserID(uint32_t userID)
 // group, the light and the camera, and a second world.
 std::vector<ObjectRecord> sceneWithWorld()
 {
-    auto outer = withUserID<ombrix_test::GroupFields>(11);
+    auto outer = withUserID<ombrix_writer::GroupFields>(11);
     outer.children = {2};
-    auto world = withUserID<ombrix_test::WorldFields>(14);
+    auto world = withUserID<ombrix_writer::WorldFields>(14);
     world.children = {3, 4, 5};
     world.activeCamera = 5;
     return {
-        ombrix_test::groupRecord(withUserID<ombrix_test::GroupFields>(10)),
-        ombrix_test::groupRecord(outer),
-        ombrix_test::lightRecord(withUserID<ombrix_test::LightFields>(12)),
-        ombrix_test::cameraRecord(withUserID<ombrix_test::CameraFields>(13)),
-        ombrix_test::worldRecord(world),
-        ombrix_test::worldRecord(withUserID<ombrix_test::WorldFields>(15)),
+        ombrix_writer::groupRecord(withUserID<ombrix_writer::GroupFields>(10)),
+        ombrix_writer::groupRecord(outer),
+        ombrix_writer::lightRecord(withUserID<ombrix_writer::LightFields>(12)),
+        ombrix_writer::cameraRecord(withUserID<ombrix_writer::CameraFields>(13)),
+        ombrix_writer::worldRecord(world),
+        ombrix_writer::worldRecord(withUserID<ombrix_writer::WorldFields>(15)),
     };
 }
 
 std::vector<ObjectRecord> sceneWithoutWorld()
 {
-    return {ombrix_test::groupRecord(withUserID<ombrix_test::GroupFields>(20))};
+    return {ombrix_writer::groupRecord(withUserID<ombrix_writer::GroupFields>(20))};
 }
 
 std::vector<int> userIDsOfChildren(Node& node)
