@@ -57,6 +57,8 @@ int loadWebContent(const Settings& settings, WebContent& content)
 {
     const ServiceUrls urls(settings);
     std::vector<char> buffer(HTTP_BUFFER_SIZE);
+    // One byte past the cap tells a larger thumbnail, one more holds the terminator.
+    std::vector<char> thumbnail(MAX_THUMBNAIL_BYTES + 2);
     content = WebContent();
     std::error_code ignored; // a directory that cannot be made shows as a failed cache write
     std::filesystem::create_directories(settings.dataDir, ignored);
@@ -72,11 +74,14 @@ int loadWebContent(const Settings& settings, WebContent& content)
             return 100 - r;
         content.items.push_back(parseRssItems(std::string_view(buffer.data(), std::size_t(r))));
         for (std::size_t k = 0; k < content.items[u].size(); ++k) {
-            r = httpGet(urls.thumbnail(content.items[u][k].link), buffer.data(), buffer.size(), settings.httpTimeoutMs);
+            r = httpGet(urls.thumbnail(content.items[u][k].link), thumbnail.data(), thumbnail.size(),
+                        settings.httpTimeoutMs);
             if (r < 0)
                 return 200 - r;
+            if (std::size_t(r) > MAX_THUMBNAIL_BYTES)
+                return LOAD_THUMB_DECODE_FAILED;
             const std::vector<std::uint8_t> pixels =
-                decodeJpegThumbnail(reinterpret_cast<const std::uint8_t*>(buffer.data()), std::size_t(r));
+                decodeJpegThumbnail(reinterpret_cast<const std::uint8_t*>(thumbnail.data()), std::size_t(r));
             if (pixels.empty())
                 return LOAD_THUMB_DECODE_FAILED;
             const std::string path = settings.documentPath(thumbnailFileName(u, int(k)));

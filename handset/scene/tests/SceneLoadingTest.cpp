@@ -6,8 +6,10 @@
 #include "ObjectEncoders.h"
 #include "OutputCapture.h"
 #include "TempFile.h"
+#include "ombrix_m3g/AnimationTrack.h"
 #include "ombrix_m3g/Camera.h"
 #include "ombrix_m3g/Group.h"
+#include "ombrix_m3g/KeyframeSequence.h"
 #include "ombrix_m3g/Light.h"
 #include "ombrix_m3g/Mesh.h"
 #include "ombrix_m3g/World.h"
@@ -158,6 +160,52 @@ TEST(CollectMeshes, ObjectWithManyReferencesIsWalkedWhole)
     std::vector<boost::shared_ptr<Mesh>> none;
     handscene::collectMeshes(boost::shared_ptr<ombrix_m3g::Object3D>(), none);
     EXPECT_TRUE(none.empty());
+}
+
+TEST(CollectMeshes, ChainFarDeeperThanTheStackAllows)
+{
+    const int depth = 100000;
+    const auto top = Group::create();
+    boost::shared_ptr<Node> last = top;
+    for (int i = 1; i < depth; ++i) {
+        const auto next = Group::create();
+        last->addChild(next);
+        last = next;
+    }
+    const auto bottom = handscene::buildQuad(1);
+    last->addChild(bottom);
+    std::vector<boost::shared_ptr<Mesh>> meshes;
+    handscene::collectMeshes(top, meshes);
+    EXPECT_EQ(std::vector<boost::shared_ptr<Mesh>>{bottom}, meshes);
+}
+
+TEST(CollectMeshes, SharedReferencesAreWalkedOnce)
+{
+    // Layers of keyframe sequences, each with two tracks that both use the next layer's
+    // sequence: the number of paths doubles with every layer, the objects do not.
+    const int layers = 40;
+    const auto top = handscene::buildQuad(1);
+    boost::shared_ptr<ombrix_m3g::Object3D> layer = top;
+    for (int i = 0; i < layers; ++i) {
+        const auto next = ombrix_m3g::KeyframeSequence::create(1, 4, ombrix_m3g::KeyframeSequence::SLERP);
+        for (int path = 0; path < 2; ++path)
+            layer->addAnimationTrack(ombrix_m3g::AnimationTrack::create(next, ombrix_m3g::AnimationTrack::ORIENTATION));
+        layer = next;
+    }
+    // The active camera is also a child of the world, so its mesh is reachable along two paths.
+    const auto world = ombrix_m3g::World::create();
+    const auto camera = ombrix_m3g::Camera::create();
+    const auto seen = handscene::buildQuad(1);
+    const auto after = handscene::buildQuad(1);
+    camera->addChild(seen);
+    world->addChild(top);
+    world->addChild(camera);
+    world->addChild(after);
+    world->setActiveCamera(camera);
+
+    std::vector<boost::shared_ptr<Mesh>> meshes;
+    handscene::collectMeshes(world, meshes);
+    EXPECT_EQ((std::vector<boost::shared_ptr<Mesh>>{top, seen, after}), meshes);
 }
 
 TEST(InitEmptyObjectRef, EmptiesTheRecord)

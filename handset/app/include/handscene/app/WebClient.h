@@ -13,6 +13,9 @@ struct Settings;
 
 constexpr const char* FIXED_USER = "ulvara";
 constexpr std::size_t HTTP_BUFFER_SIZE = 51200;
+// A thumbnail is read whole up to 1 MiB; a larger one is a failed thumbnail (loading stops
+// with LOAD_THUMB_DECODE_FAILED) rather than a picture cut short.
+constexpr std::size_t MAX_THUMBNAIL_BYTES = std::size_t(1) << 20;
 
 // The service's addresses for the configured hosts. Names and links from the service are
 // percent-encoded into the paths.
