@@ -144,12 +144,15 @@ template <class T>
 inline void storeNormal(float* sums, T* slots)
 {
     float largest = 0.0f;
+    bool fits = true;
     for (int a = 0; a < 3; ++a) {
         if (!std::isfinite(sums[a]))
             sums[a] = 0.0f;
         largest = std::max(largest, std::fabs(sums[a]));
+        const float rounded = std::round(sums[a]);
+        fits = fits && rounded >= -largestValue<T>() - 1.0f && rounded <= largestValue<T>();
     }
-    const float factor = largest < largestValue<T>() + 0.5f ? 1.0f : largestValue<T>() / largest;
+    const float factor = fits ? 1.0f : largestValue<T>() / largest;
     for (int a = 0; a < 3; ++a)
         slots[a] = T(std::lround(sums[a] * factor));
 }

@@ -295,7 +295,7 @@ TEST(SkinnedMesh, RestPoseReproducesTheBase)
     rig.hand->setTransform(fromRows(QUARTER_TURN_Z));
     rig.hand->setTranslation(3, 0, 0);
     auto base = vertices(shortArray({100, -200, 300, -1000, 2000, 30, 8, 6, -4, 500, 600, 700, 2, 4, 6, -30, 31, 32}));
-    base->setNormals(byteArray({0, 0, 127, 0, 127, 0, 127, 0, 0, -90, 90, 0, 0, -127, 0, 1, 2, 3}));
+    base->setNormals(byteArray({0, 0, 127, 0, 127, 0, 127, 0, 0, -90, 90, 0, 0, -128, 0, 1, 2, 3}));
     auto mesh = skinnedMesh(base, rig.skeleton);
     bind(*mesh, rig.skeleton, 5, 0, 2);
     bind(*mesh, rig.arm, 1, 2, 2);
