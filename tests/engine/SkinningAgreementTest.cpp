@@ -1,14 +1,18 @@
 // Skinned meshes at the edges of what their stored values hold, skinned by each engine build and
 // read back as the renderer is given them (the drawn buffer's positions under its scale and bias,
 // its normals). Each is compared with one result computed here in double precision: positions
-// within 1% of the fixture's coordinate range, normals within 1 degree.
+// within 1% of the fixture's coordinate range, normals within 1 degree. Beside them, a square far
+// past the 16-bit range drawn through Mesa.
+#include "GlContext.h"
 #include "SkinningObjects.h"
+#include "TestScenes.h"
 #include "ombrix_m3g/Appearance.h"
 #include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/SkinnedMesh.h"
 #include "ombrix_m3g/TriangleStripArray.h"
 #include "ombrix_m3g/VertexArray.h"
 #include "ombrix_m3g/VertexBuffer.h"
+#include "ombrix_m3g/World.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,7 @@ using ombrix_m3g::SkinnedMesh;
 using ombrix_m3g::TriangleStripArray;
 using ombrix_m3g::VertexArray;
 using ombrix_m3g::VertexBuffer;
+using ombrix_m3g::World;
 using ombrix_test::byteArray;
 using ombrix_test::errorOutput;
 using ombrix_test::shortArray;
@@ -191,6 +196,8 @@ std::vector<Fixture> scaledBoneFixtures()
     return fixtures;
 }
 
+class SkinnedFarAway : public ombrix_test::GlTest {};
+
 } // namespace
 
 TEST(SkinningAgreement, EdgeFixturesMatchTheDoublePrecisionResult)
@@ -221,4 +228,46 @@ TEST(SkinningAgreement, EdgeFixturesMatchTheDoublePrecisionResult)
         fixtures.push_back(f);
     for (const Fixture& f : fixtures)
         expectAgreement(f);
+}
+
+TEST_F(SkinnedFarAway, SquarePastTheSixteenBitRangeIsDrawnWhereItIs)
+{
+    // A red square of 16 units stored around x = 20000 and placed at x = 40000, by the position
+    // bias at rest or by its bone; the camera looks at 40000. Wrapped, it would lie near -25536.
+    struct Case {
+        const char* what;
+        float bias;
+        float translation;
+    } cases[] = {
+        {"bias 20000, at rest", 20000, 0},
+        {"a bone moved by 20000", 0, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float bias[3] = {c.bias, 0, 0};
+        auto base = ombrix_test::vertices(shortArray({19992, -8, 0, 20008, -8, 0, 19992, 8, 0, 20008, 8, 0}), 1.0f, bias);
+        base->setDefaultColor(int(0xFFFF0000u));
+        auto skeleton = Group::create();
+        auto bone = Group::create();
+        skeleton->addChild(bone);
+        boost::shared_ptr<SkinnedMesh> mesh;
+        errorOutput([&] {
+            mesh = SkinnedMesh::create(base, ombrix_test::makeQuadStrip(), Appearance::create(), skeleton);
+            mesh->addTransform(bone, 1, 0, 4);
+        });
+        bone->setTranslation(c.translation, 0, 0);
+        auto world = World::create();
+        auto camera = ombrix_test::makeOrthoCamera(32);
+        camera->setTranslation(40000, 0, 10);
+        world->addChild(camera);
+        world->setActiveCamera(camera);
+        world->addChild(mesh);
+        errorOutput([&] { // both skinnings report on standard error
+            ombrix_test::BoundTarget target;
+            target.g3d().render(world);
+        });
+        EXPECT_TRUE(ombrix_test::pixelIs(ombrix_test::window(0), ombrix_test::window(0), 0xFF0000));
+        EXPECT_TRUE(ombrix_test::pixelIs(ombrix_test::window(-6), ombrix_test::window(5), 0xFF0000));
+        EXPECT_TRUE(ombrix_test::pixelIs(ombrix_test::window(-20), ombrix_test::window(0), 0x000000));
+    }
 }
