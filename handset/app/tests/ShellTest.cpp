@@ -80,7 +80,7 @@ protected:
 ShellConfig failingBuild(const Settings& settings)
 {
     ShellConfig config = webCarouselBuild(settings);
-    config.loadContent = [](CarouselContent&) { return 2; };
+    config.loadContent = [](CarouselContent&, const AbortCheck&) { return 2; };
     return config;
 }
 
