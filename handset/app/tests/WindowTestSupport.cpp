@@ -19,28 +19,6 @@ using namespace handscene;
 namespace handscene_test {
 namespace {
 
-Window findTitled(Display* display, Window parent, const std::string& title)
-{
-    char* name = nullptr;
-    if (XFetchName(display, parent, &name) && name != nullptr) {
-        const bool match = title == name;
-        XFree(name);
-        if (match)
-            return parent;
-    }
-    Window root = 0, up = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i)
-        found = findTitled(display, children[i], title);
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
-
 // Where the status line lies in the window and how its text is drawn.
 constexpr int kStatusTop = 160, kStatusWidth = 320, kStatusHeight = 25, kTextX = 4, kTextBaseline = 16;
 
@@ -200,7 +178,7 @@ XClient::~XClient()
 
 unsigned long XClient::find(const std::string& title)
 {
-    return findTitled(m_display, DefaultRootWindow(m_display), title);
+    return findTitledWindow(m_display, title);
 }
 
 void XClient::key(const std::string& title, unsigned long keySym)
