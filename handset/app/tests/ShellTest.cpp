@@ -80,7 +80,7 @@ protected:
 ShellConfig failingBuild(const Settings& settings)
 {
     ShellConfig config = webCarouselBuild(settings);
-    config.loadContent = [](CarouselContent&) { return 2; };
+    config.loadContent = [](CarouselContent&, const AbortCheck&) { return 2; };
     return config;
 }
 
@@ -331,4 +331,32 @@ TEST_F(ShellFixture, TheEarlierBuildLeavesMissingBitmapsUntextured)
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(panelTexture(shell->carousel()->panel(0)));
     EXPECT_FALSE(panelTexture(shell->carousel()->panel(1)));
+}
+
+// Leaving while the content loads.
+
+TEST(ShellLeavingTest, ExitDuringLoadingEndsTheLoadWithoutAFailure)
+{
+    // Every request takes a second: the whole content would take fifteen.
+    SampleService service(sampleUsers(), [](const std::string& path, HttpResponse& response) {
+        response = serveSample(sampleUsers(), path);
+        response.delay = std::chrono::seconds(1);
+        return true;
+    });
+    TempDir data;
+    const Settings settings = testSettings(service.host(), data.path());
+    HeadlessBackend backend;
+    RecordingSensorCommands sensor;
+    Shell shell(webCarouselBuild(settings), settings, backend, sensor);
+    std::thread user([&] {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while ((shell.mainWindow() == 0 || service.paths().empty()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        shell.windowManager().post({shell.mainWindow(), WM_COMMAND, IDM_EXIT, 0});
+    });
+    EXPECT_EQ(shell.run(), 0);
+    user.join();
+    EXPECT_EQ(backend.statusHistory(), (std::vector<std::string>{"Not connected", "Loading reelhive..."}));
+    EXPECT_EQ(service.paths(), std::vector<std::string>{"//reelhive//watchlist.php//ulvara"});
+    EXPECT_EQ(shell.carousel(), nullptr);
 }
