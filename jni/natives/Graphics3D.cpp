@@ -269,12 +269,12 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setLightN(JNIEnv* 
               as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }
 
-// The transform is not written, as the library has always done.
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Graphics3D_getLightN(JNIEnv* env, jclass, jlong g, jint index,
-                                                                           jlong)
+                                                                           jlong transform)
 {
-    return runNative(env, [&] { return javaPeer(env, graphics(g).getLight(index, nullptr)); },
-                     as<std::out_of_range>(java_exception::IndexOutOfBounds));
+    return runNative(
+        env, [&] { return javaPeer(env, graphics(g).getLight(index, ownedObjectOf<Transform>(transform))); },
+        as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_getLightCountN(JNIEnv* env, jclass, jlong g)
