@@ -197,7 +197,9 @@ void pumpMessages(Target& t)
         XNextEvent(d, &event);
         if (event.type == ClientMessage && event.xclient.window == t.mainWindow &&
             Atom(event.xclient.data.l[0]) == t.deleteWindow) {
+            // Synced, so the windows are gone, and their destruction read, when the release returns.
             XDestroyWindow(d, t.mainWindow);
+            XSync(d, False);
         } else if (event.type == ConfigureNotify && event.xconfigure.window == t.mainWindow) {
             XResizeWindow(d, t.childWindow, unsigned(event.xconfigure.width), unsigned(event.xconfigure.height));
         } else if (event.type == DestroyNotify && event.xdestroywindow.window == t.mainWindow) {
