@@ -141,21 +141,12 @@ public class Graphics3DWindowTest {
     @Test
     public void aDuplicatedWorldRendersAsTheOriginal() throws Exception {
         World world = Scenes.world("quad");
-        ScreenPixels original = frameOf(world);
-        ScreenPixels copied = frameOf((World) world.duplicate());
+        World copy = (World) world.duplicate();
+        ScreenPixels original = ScreenPixels.afterFrame(g -> g.render(world));
+        ScreenPixels copied = ScreenPixels.afterFrame(g -> g.render(copy));
         assertTrue("the quad covers the middle, not the corner", original.rgb(320, 240) != original.rgb(4, 4));
         for (int[] at : new int[][] {{320, 240}, {4, 4}})
             assertEquals(original.rgb(at[0], at[1]), copied.rgb(at[0], at[1]));
-    }
-
-    private ScreenPixels frameOf(World world) throws Exception {
-        g3d.bindTarget(target);
-        try {
-            g3d.render(world);
-        } finally {
-            g3d.releaseTarget();
-        }
-        return ScreenPixels.capture();
     }
 
     private static <T> T on(ExecutorService thread, Callable<T> task) throws Exception {
@@ -163,15 +154,9 @@ public class Graphics3DWindowTest {
     }
 
     // One frame cleared to rgb, as the screen then shows it.
-    private ScreenPixels clearedFrame(int rgb) throws Exception {
+    private static ScreenPixels clearedFrame(int rgb) throws Exception {
         Background background = new Background();
         background.setColor(0xFF000000 | rgb);
-        g3d.bindTarget(target);
-        try {
-            g3d.clear(background);
-        } finally {
-            g3d.releaseTarget();
-        }
-        return ScreenPixels.capture();
+        return ScreenPixels.afterFrame(g -> g.clear(background));
     }
 }
