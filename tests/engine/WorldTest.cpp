@@ -345,7 +345,7 @@ TEST(World, ReferenceOverflowNamesWhatDidNotFit)
                        "Background exceeds reference count in getReferences");
 }
 
-TEST(World, DuplicateSharesTheBackgroundAndLeavesNoActiveCamera)
+TEST(World, DuplicateSharesTheBackgroundAndTakesItsCopyOfTheActiveCamera)
 {
     auto world = World::create();
     world->setUserID(3);
@@ -365,7 +365,6 @@ TEST(World, DuplicateSharesTheBackgroundAndLeavesNoActiveCamera)
     EXPECT_NE(copy, world);
     EXPECT_EQ(copy->getUserID(), 3);
     EXPECT_EQ(copy->getBackground(), background); // the same object
-    EXPECT_FALSE(copy->getActiveCamera());
     EXPECT_EQ(copy->getRoot(), copy);
 
     ASSERT_EQ(copy->getChildCount(), 1);
@@ -376,6 +375,7 @@ TEST(World, DuplicateSharesTheBackgroundAndLeavesNoActiveCamera)
     ASSERT_TRUE(copiedCamera);
     ASSERT_TRUE(copiedLight);
     EXPECT_NE(copiedCamera, camera);
+    EXPECT_EQ(copy->getActiveCamera(), copiedCamera);
     EXPECT_EQ(copiedCamera->getProjectionParams(nullptr), Camera::PERSPECTIVE);
     EXPECT_EQ(copy->getCameras(), only(copiedCamera));
     EXPECT_EQ(copy->getLights(), only(copiedLight));
@@ -386,9 +386,15 @@ TEST(World, DuplicateSharesTheBackgroundAndLeavesNoActiveCamera)
     EXPECT_EQ(world->getCameras(), only(camera));
     EXPECT_EQ(world->getLights(), only(light));
 
+    // A camera outside the tree is shared.
+    auto outside = Camera::create();
+    world->setActiveCamera(outside);
+    EXPECT_EQ(boost::dynamic_pointer_cast<World>(world->duplicate())->getActiveCamera(), outside);
+
     auto bare = boost::dynamic_pointer_cast<World>(World::create()->duplicate());
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->getBackground());
+    EXPECT_FALSE(bare->getActiveCamera());
 }
 
 TEST(World, LoadsChildrenAndTheActiveCamera)
