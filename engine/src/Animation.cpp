@@ -296,12 +296,24 @@ int Object3D::animate(int worldTime)
         return object.m_animationTracks.empty()
             && (objectClass == &typeid(AnimationController) || objectClass == &typeid(KeyframeSequence));
     };
+    // A track refers to its own tracks, its controller and its sequence: when all of these are
+    // bare, nothing below it needs a visit.
+    auto isBareTrack = [&isBareLeaf](Object3D& object) {
+        if (&typeid(object) != &typeid(AnimationTrack) || !object.m_animationTracks.empty())
+            return false;
+        const AnimationTrack& track = static_cast<AnimationTrack&>(object);
+        const AnimationController* controller = track.getController().get();
+        const KeyframeSequence* sequence = track.getKeyframeSequence().get();
+        return (!controller || isBareLeaf(*controller)) && (!sequence || isBareLeaf(*sequence));
+    };
     auto enter = [&](Object3D* object) {
         // Most objects reached (controllers, sequences, vertex data) have no tracks of their own.
         if (!object->m_animationTracks.empty()) {
             validity = std::min(validity, object->collectAnimation(worldTime));
             object->applyAnimation();
         }
+        if (isBareTrack(*object))
+            return;
         // Listed as plain pointers, which spares two atomic count changes per reference.
         const size_t begin = references.size();
         object->listReferences(list);
