@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -825,6 +827,26 @@ TEST_F(BackgroundGl, TheClearTouchesNothingOutsideTheViewportIncludingDepth)
     EXPECT_TRUE(pixelNear(48, 32, MARKER, 0));
     // The right half keeps the marker depth 0.5, which a fragment at 0.9 does not pass.
     EXPECT_FALSE(depthTestPasses(0.9f));
+}
+
+TEST_F(BackgroundGl, AViewportAtTheEndOfTheIntRangeIsProjectedOntoItself)
+{
+    // Its right and top edges lie past INT_MAX in window coordinates.
+    const int size = 16384;
+    const int x = INT_MAX - 100;
+    const int y = INT_MIN + 32; // window y: 64 - (y + size), which is INT_MAX - 16351
+    auto background = Background::create();
+    background->setImage(columnBands());
+    g->setViewport(x, y, size, size);
+    g->clear(background);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    const int64_t windowY = 64 - (int64_t(y) + size);
+    EXPECT_FLOAT_EQ(projection[0], 2 / (float(x + int64_t(size) - 1) - float(x)));
+    EXPECT_FLOAT_EQ(projection[5], 2 / (float(windowY + size - 1) - float(windowY)));
+    // Far off the surface: nothing on it changes.
+    EXPECT_TRUE(pixelNear(32, 32, MARKER, 1));
 }
 
 // State an earlier draw may leave behind that the image must not show.
