@@ -15,11 +15,11 @@
 
 namespace {
 
-using ombrix_test::Bytes;
+using ombrix_writer::Bytes;
 
-ombrix_test::SceneShape sceneShape()
+ombrix_writer::SceneShape sceneShape()
 {
-    ombrix_test::SceneShape shape;
+    ombrix_writer::SceneShape shape;
     shape.meshes = 550;
     shape.verticesPerMesh = 4000;
     shape.imageSize = 64;
@@ -29,7 +29,7 @@ ombrix_test::SceneShape sceneShape()
 
 const ombrix_test::TempFile& sceneFile()
 {
-    static const ombrix_test::TempFile file(ombrix_test::generateScene(sceneShape()).bytes());
+    static const ombrix_test::TempFile file(ombrix_writer::generateScene(sceneShape()).bytes());
     return file;
 }
 
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
 
     benchmark::Initialize(&argc, argv);
     std::printf("scene: %d meshes, %d objects, %.1f MB file\n", sceneShape().meshes,
-                ombrix_test::generatedObjectCount(sceneShape()), double(readWhole(sceneFile().path()).size()) / 1e6);
+                ombrix_writer::generatedObjectCount(sceneShape()), double(readWhole(sceneFile().path()).size()) / 1e6);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using ombrix_test::Bytes;
+using ombrix_writer::Bytes;
 
 const int SECTION_COUNT = 20;
 const size_t OBJECTS_PER_SECTION = 4;
@@ -47,16 +47,16 @@ const Corpus& corpus()
 {
     static Corpus c = [] {
         Corpus built;
-        ombrix_test::M3gFile file;
+        ombrix_writer::M3gFile file;
         for (int s = 0; s < SECTION_COUNT; ++s) {
-            ombrix_test::Section section;
+            ombrix_writer::Section section;
             section.scheme = 1;
             for (size_t o = 0; o < OBJECTS_PER_SECTION; ++o)
-                section.objects.push_back(ombrix_test::object(
-                    250, ombrix_test::FieldWriter().raw(vertexLikeData(OBJECT_SIZE, uint32_t(s * 31 + o)))));
-            const Bytes inflated = ombrix_test::encodeObjects(section.objects);
+                section.objects.push_back(ombrix_writer::object(
+                    250, ombrix_writer::FieldWriter().raw(vertexLikeData(OBJECT_SIZE, uint32_t(s * 31 + o)))));
+            const Bytes inflated = ombrix_writer::encodeObjects(section.objects);
             section.payload = inflated;
-            section.storedPayload = ombrix_test::zlibCompress(inflated);
+            section.storedPayload = ombrix_writer::zlibCompress(inflated);
             built.compressedSections.push_back(*section.storedPayload);
             built.inflatedSizes.push_back(uint32_t(inflated.size()));
             built.inflatedTotal += inflated.size();

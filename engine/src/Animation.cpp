@@ -5,6 +5,7 @@
 #include "ombrix_m3g/Background.h"
 #include "ombrix_m3g/Camera.h"
 #include "ombrix_m3g/Fog.h"
+#include "ombrix_m3g/KeyframeSequence.h"
 #include "ombrix_m3g/Light.h"
 #include "ombrix_m3g/Material.h"
 #include "ombrix_m3g/MathFunctions.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <typeinfo>
 
 namespace ombrix_m3g {
 
@@ -114,13 +116,27 @@ public:
     T* get()
     {
         if (!m_done) {
-            m_cast = dynamic_cast<T*>(m_object);
+            m_cast = castOf(m_object);
             m_done = true;
         }
         return m_cast;
     }
 
 private:
+    // Whether an object is a T depends on its class alone, so the answer for the class asked
+    // about last is kept: a scene animates runs of objects of one class.
+    static T* castOf(Object3D* object)
+    {
+        thread_local const std::type_info* lastClass = nullptr;
+        thread_local bool lastIsT = false;
+        const std::type_info* objectClass = &typeid(*object);
+        if (objectClass != lastClass) {
+            lastIsT = dynamic_cast<T*>(object) != nullptr;
+            lastClass = objectClass;
+        }
+        return lastIsT ? static_cast<T*>(object) : nullptr;
+    }
+
     Object3D* m_object;
     T* m_cast = nullptr;
     bool m_done = false;
@@ -272,18 +288,37 @@ int Object3D::animate(int worldTime)
     std::vector<Object3D*> references;
     ReferenceList list(references);
     int validity = INT_MAX;
+    // Controllers and sequences, most of the objects reached, refer to nothing but their own
+    // tracks: without tracks there is nothing to do in them. Their exact classes only, since a
+    // subclass may list more.
+    auto isBareLeaf = [](const Object3D& object) {
+        const std::type_info* objectClass = &typeid(object);
+        return object.m_animationTracks.empty()
+            && (objectClass == &typeid(AnimationController) || objectClass == &typeid(KeyframeSequence));
+    };
+    // A track refers to its own tracks, its controller and its sequence: when all of these are
+    // bare, nothing below it needs a visit.
+    auto isBareTrack = [&isBareLeaf](Object3D& object) {
+        if (&typeid(object) != &typeid(AnimationTrack) || !object.m_animationTracks.empty())
+            return false;
+        const AnimationTrack& track = static_cast<AnimationTrack&>(object);
+        const AnimationController* controller = track.getController().get();
+        const KeyframeSequence* sequence = track.getKeyframeSequence().get();
+        return (!controller || isBareLeaf(*controller)) && (!sequence || isBareLeaf(*sequence));
+    };
     auto enter = [&](Object3D* object) {
         // Most objects reached (controllers, sequences, vertex data) have no tracks of their own.
         if (!object->m_animationTracks.empty()) {
             validity = std::min(validity, object->collectAnimation(worldTime));
             object->applyAnimation();
         }
-        // Counted once per visit through getReferences, the call overrides see; then listed as
-        // plain pointers, which spares two atomic count changes per reference.
-        if (object->getReferences(nullptr, 0) <= 0)
-            return; // nothing below it: no frame needed
+        if (isBareTrack(*object))
+            return;
+        // Listed as plain pointers, which spares two atomic count changes per reference.
         const size_t begin = references.size();
         object->listReferences(list);
+        if (references.size() == begin)
+            return; // nothing below it: no frame needed
         path.push_back(Frame{object, begin, begin});
         object->m_onAnimationPath = true;
     };
@@ -306,7 +341,7 @@ int Object3D::animate(int worldTime)
             continue;
         }
         Object3D* const reference = references[top.next++];
-        if (reference && !reference->m_onAnimationPath)
+        if (reference && !reference->m_onAnimationPath && !isBareLeaf(*reference))
             enter(reference);
     }
     return validity;

@@ -111,7 +111,7 @@ void Background::updateTexCoords()
     m_texCoordsDirty = false;
 }
 
-void Background::drawBackgroundImage(int left, int right, int top, int bottom)
+void Background::drawBackgroundImage(int64_t left, int64_t right, int64_t top, int64_t bottom)
 {
     // Floats, so that no crop scale can overflow a 16-bit vertex.
     float l = float(left), r = float(right), t = float(top), b = float(bottom);
@@ -141,8 +141,10 @@ void drawBackground(Graphics3D& g3d, const boost::shared_ptr<Background>& backgr
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
-    glOrthof(float(viewport.x), float(viewport.x + viewport.width - 1), float(viewport.y),
-             float(viewport.y + viewport.height - 1), 0.0f, 1.0f);
+    // The far edges of a viewport near the end of the int range lie past it.
+    const int64_t right = int64_t(viewport.x) + viewport.width - 1;
+    const int64_t top = int64_t(viewport.y) + viewport.height - 1;
+    glOrthof(float(viewport.x), float(right), float(viewport.y), float(top), 0.0f, 1.0f);
     applyDefaultCompositing();
     glDisable(GL_LIGHTING);
     s_currentMaterial.reset(); // so that the next lit mesh turns lighting on again
@@ -195,7 +197,7 @@ void drawBackground(Graphics3D& g3d, const boost::shared_ptr<Background>& backgr
     // An RGB texture takes its alpha from the current colour, which an earlier draw may have
     // left at any value.
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    b.drawBackgroundImage(viewport.x, viewport.x + viewport.width - 1, viewport.y + viewport.height - 1, viewport.y);
+    b.drawBackgroundImage(viewport.x, right, top, viewport.y);
     glDisable(GL_TEXTURE_2D);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -266,10 +266,12 @@ void Graphics3D::setLight(int index, const boost::shared_ptr<Light>& light, cons
     m_lights.setLight(index, light, transform);
 }
 
-boost::shared_ptr<Light> Graphics3D::getLight(int index, Transform*) const
+boost::shared_ptr<Light> Graphics3D::getLight(int index, Transform* transform) const
 {
     if (index < 0 || index >= m_lights.size())
         throw std::out_of_range("Graphics3D.getLight() index out of range");
+    if (transform != nullptr)
+        transform->set(m_lights.getTransform(index));
     return m_lights.getLight(index);
 }
 

@@ -14,8 +14,8 @@ int LightList::addLight(const boost::shared_ptr<Light>& light, const Transform* 
     if (!light)
         throw std::invalid_argument("Graphics3D.addLight() -- light is null");
     const int index = size();
-    m_lights.push_back(light);
-    light->bind(GL_LIGHT0 + index, transform ? *transform : s_identityTransform);
+    m_lights.push_back(Entry{light, transform ? *transform : s_identityTransform});
+    light->bind(GL_LIGHT0 + index, m_lights.back().transform);
     return index;
 }
 
@@ -24,11 +24,13 @@ void LightList::setLight(int index, const boost::shared_ptr<Light>& light, const
     if (index < 0 || index >= size())
         throw std::out_of_range("index out of range");
     if (light) {
-        m_lights[size_t(index)] = light;
-        light->bind(GL_LIGHT0 + index, transform ? *transform : s_identityTransform);
+        Entry& entry = m_lights[size_t(index)];
+        entry.light = light;
+        entry.transform.set(transform ? *transform : s_identityTransform);
+        light->bind(GL_LIGHT0 + index, entry.transform);
     } else {
         // The later entries move down and keep the GL light they were bound to.
-        m_lights[size_t(index)]->unbind();
+        m_lights[size_t(index)].light->unbind();
         m_lights.erase(m_lights.begin() + index);
     }
 }
@@ -36,13 +38,13 @@ void LightList::setLight(int index, const boost::shared_ptr<Light>& light, const
 const boost::shared_ptr<Light>& LightList::getLight(int index) const
 {
     static const boost::shared_ptr<Light> none;
-    return index >= 0 && index < size() ? m_lights[size_t(index)] : none;
+    return index >= 0 && index < size() ? m_lights[size_t(index)].light : none;
 }
 
 void LightList::removeAll()
 {
-    for (const auto& light : m_lights)
-        light->unbind();
+    for (const Entry& entry : m_lights)
+        entry.light->unbind();
     m_lights.clear();
 }
 
@@ -50,14 +52,14 @@ void LightList::applyLights(int scope)
 {
     if (m_lightSpace != s_lightSpaceGeneration) {
         m_lightSpace = s_lightSpaceGeneration;
-        for (const auto& light : m_lights)
-            light->invalidateSentPosition();
+        for (const Entry& entry : m_lights)
+            entry.light->invalidateSentPosition();
     }
-    for (const auto& light : m_lights) {
-        if ((light->getScope() & scope) != 0)
-            light->apply();
+    for (const Entry& entry : m_lights) {
+        if ((entry.light->getScope() & scope) != 0)
+            entry.light->apply();
         else
-            light->disable();
+            entry.light->disable();
     }
 }
 

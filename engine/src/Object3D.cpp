@@ -125,30 +125,30 @@ int Object3D::processArrayReferences(const boost::shared_ptr<Object3D>* refs, in
     return count;
 }
 
+// Depth first, pre-order, references in getReferences order, on a stack of its own so that a
+// chain of any depth can be searched. An object already searched cannot match now either, so
+// skipping it keeps the result and ends the walk on a cycle.
 boost::shared_ptr<Object3D> Object3D::find(int userID)
 {
     std::set<const Object3D*> visited;
-    return findIn(userID, visited);
-}
-
-// Depth first, pre-order, references in getReferences order. An object already searched
-// cannot match now either, so skipping it keeps the result and ends the walk on a cycle.
-boost::shared_ptr<Object3D> Object3D::findIn(int userID, std::set<const Object3D*>& visited)
-{
-    if (m_userID == userID)
-        return shared_from_this();
-    if (!visited.insert(this).second)
-        return boost::shared_ptr<Object3D>();
-    const int count = getReferences(nullptr, 0);
-    if (count <= 0)
-        return boost::shared_ptr<Object3D>();
-    std::vector<boost::shared_ptr<Object3D>> refs(count);
-    getReferences(refs.data(), count);
-    for (const auto& ref : refs) {
-        if (!ref || visited.count(ref.get()))
+    std::vector<boost::shared_ptr<Object3D>> pending{shared_from_this()};
+    std::vector<boost::shared_ptr<Object3D>> refs;
+    while (!pending.empty()) {
+        const boost::shared_ptr<Object3D> object = std::move(pending.back());
+        pending.pop_back();
+        if (object->m_userID == userID)
+            return object;
+        if (!visited.insert(object.get()).second)
             continue;
-        if (boost::shared_ptr<Object3D> found = ref->findIn(userID, visited))
-            return found;
+        const int count = object->getReferences(nullptr, 0);
+        if (count <= 0)
+            continue;
+        refs.assign(size_t(count), boost::shared_ptr<Object3D>());
+        object->getReferences(refs.data(), count);
+        // Reversed, so that the first reference is searched first.
+        for (auto it = refs.rbegin(); it != refs.rend(); ++it)
+            if (*it && !visited.count(it->get()))
+                pending.push_back(std::move(*it));
     }
     return boost::shared_ptr<Object3D>();
 }

@@ -115,9 +115,9 @@ void SkinnedMesh::addWeights(int firstVertex, int numVertices, int weight)
 {
     const int64_t end = std::min<int64_t>(int64_t(firstVertex) + numVertices, m_skinVertexCount);
     for (int64_t v = firstVertex; v < end; ++v) {
-        // A sum past the int range stays at its largest value.
-        const int64_t sum = std::min<int64_t>(int64_t(m_weightSums[size_t(v)]) + weight, INT_MAX);
-        m_weightSums[size_t(v)] = int(sum);
+        // In 64 bits, so that the shares of a vertex add up to one whatever the weights.
+        const int64_t sum = m_weightSums[size_t(v)] + weight;
+        m_weightSums[size_t(v)] = sum;
         m_inverseWeightSums[size_t(v)] = float(1.0 / double(sum));
     }
 }
@@ -221,7 +221,7 @@ void SkinnedMesh::load(M3gObjectInputStream& stream, const ObjectList& objects)
     std::string sums = "weight sum and norm\n";
     for (int i = 0; i < m_skinVertexCount; ++i) {
         char line[64];
-        const int length = std::snprintf(line, sizeof line, "%i sum:%d norm:%8.2f\n", i, m_weightSums[size_t(i)],
+        const int length = std::snprintf(line, sizeof line, "%i sum:%lld norm:%8.2f\n", i, (long long)m_weightSums[size_t(i)],
                                          double(m_inverseWeightSums[size_t(i)]));
         sums.append(line, size_t(std::max(0, std::min<int>(length, int(sizeof line) - 1))));
     }

@@ -130,14 +130,31 @@ void storeOutside(T& slot, float s)
         storeWrapped(slot, truncated(s));
 }
 
-// The same for normals, which are not reported.
+// The largest value of the element's type.
 template <class T>
-inline void storeNormal(T& slot, float s)
+constexpr float largestValue()
 {
-    if (s > (sizeof(T) == 2 ? -32769.0f : -129.0f) && s < (sizeof(T) == 2 ? 32768.0f : 128.0f))
-        slot = T(int(s));
-    else
-        storeOutside(slot, s);
+    return sizeof(T) == 2 ? 32767.0f : 127.0f;
+}
+
+// A skinned normal (NaN and infinities taken as 0) rounded to the element's width. When a
+// component lies outside the range, all three are scaled down alike, so that the normal keeps
+// its direction.
+template <class T>
+inline void storeNormal(float* sums, T* slots)
+{
+    float largest = 0.0f;
+    bool fits = true;
+    for (int a = 0; a < 3; ++a) {
+        if (!std::isfinite(sums[a]))
+            sums[a] = 0.0f;
+        largest = std::max(largest, std::fabs(sums[a]));
+        const float rounded = std::round(sums[a]);
+        fits = fits && rounded >= -largestValue<T>() - 1.0f && rounded <= largestValue<T>();
+    }
+    const float factor = fits ? 1.0f : largestValue<T>() / largest;
+    for (int a = 0; a < 3; ++a)
+        slots[a] = T(std::lround(sums[a] * factor));
 }
 
 // An array that the drawn buffer owns alone, of the base's shape: the drawn buffer's current
@@ -452,19 +469,62 @@ template <class T>
 void SkinnedMesh::skinNormals(const VertexArray& base, VertexArray& drawn) const
 {
     const auto skin = [this](const T* in, T* out, size_t first, size_t end, const SkinSpan& span) {
-        std::fill(out + first * 3, out + end * 3, T(0));
-        for (uint32_t i = span.firstInfluence; i < span.endInfluence; ++i) {
-            const float* m = m_boneRows[size_t(m_influences[i].bone)].normal;
-            const float w = m_influences[i].weight;
-            for (size_t v = first; v < end; ++v) {
-                const float x = float(in[v * 3]), y = float(in[v * 3 + 1]), z = float(in[v * 3 + 2]);
-                T* q = out + v * 3;
+        for (size_t v = first; v < end; ++v) {
+            const float x = float(in[v * 3]), y = float(in[v * 3 + 1]), z = float(in[v * 3 + 2]);
+            float sums[3] = {0.0f, 0.0f, 0.0f};
+            // Summed whole and rounded once: a truncation per share would turn short normals.
+            for (uint32_t i = span.firstInfluence; i < span.endInfluence; ++i) {
+                const float* m = m_boneRows[size_t(m_influences[i].bone)].normal;
+                const float w = m_influences[i].weight;
                 for (int a = 0; a < 3; ++a)
-                    storeNormal(q[a], float(q[a]) + (m[a * 4] * x + m[a * 4 + 1] * y + m[a * 4 + 2] * z) * w);
+                    sums[a] += (m[a * 4] * x + m[a * 4 + 1] * y + m[a * 4 + 2] * z) * w;
             }
+            storeNormal(sums, out + v * 3);
         }
     };
     skinCoveredSpans<T>(m_spans, m_skinVertexCount, base, drawn, skin);
+}
+
+template <class T>
+int SkinnedMesh::refitPositions(const VertexArray& base, VertexArray& drawn)
+{
+    // Every position again, without truncation: the covered ones from their shares, the others
+    // as the base holds them.
+    const T* in = reinterpret_cast<const T*>(base.bytes());
+    T* out = reinterpret_cast<T*>(drawn.bytes());
+    const size_t count = size_t(std::min(base.getVertexCount(), drawn.getVertexCount()));
+    m_refitPositions.assign(in, in + count * 3);
+    for (const SkinSpan& span : m_spans) {
+        if (!span.covered)
+            continue;
+        const size_t end = std::min(size_t(span.endVertex), count);
+        for (size_t v = std::min(size_t(span.firstVertex), count); v < end; ++v) {
+            const float x = float(in[v * 3]), y = float(in[v * 3 + 1]), z = float(in[v * 3 + 2]);
+            float* sums = &m_refitPositions[v * 3];
+            std::fill(sums, sums + 3, 0.0f);
+            for (uint32_t i = span.firstInfluence; i < span.endInfluence; ++i) {
+                const float* m = m_boneRows[size_t(m_influences[i].bone)].position;
+                const float w = m_influences[i].weight;
+                for (int a = 0; a < 3; ++a)
+                    sums[a] += (m[a * 4] * x + m[a * 4 + 1] * y + m[a * 4 + 2] * z + m[a * 4 + 3]) * w;
+            }
+        }
+    }
+
+    // The smallest power of two that brings them all within the element; NaN and infinities,
+    // which cannot be drawn, are stored as 0.
+    float largest = 0.0f;
+    for (float& value : m_refitPositions) {
+        if (!std::isfinite(value))
+            value = 0.0f;
+        largest = std::max(largest, std::fabs(value));
+    }
+    int exponent = 0;
+    while (std::ldexp(largest, -exponent) >= largestValue<T>())
+        ++exponent;
+    for (size_t j = 0; j < m_refitPositions.size(); ++j)
+        out[j] = T(int(std::ldexp(m_refitPositions[j], -exponent)));
+    return exponent;
 }
 
 void SkinnedMesh::writeDiagnostics()
@@ -538,6 +598,13 @@ boost::shared_ptr<VertexBuffer> SkinnedMesh::prepareVertexBuffer()
         skinPositions<int16_t>(*basePositions, *positions);
     else
         skinPositions<int8_t>(*basePositions, *positions);
+    if (!m_overflows.empty()) {
+        // Reported as they were met, but never drawn wrapped: the drawn positions take a
+        // larger scale at which all of them fit.
+        const int exponent = positions->getComponentType() == 2 ? refitPositions<int16_t>(*basePositions, *positions)
+                                                                : refitPositions<int8_t>(*basePositions, *positions);
+        drawn.setPositions(positions, std::ldexp(scaleBias[0], exponent), scaleBias + 1);
+    }
     if (normals) {
         if (normals->getComponentType() == 2)
             skinNormals<int16_t>(*baseNormals, *normals);

@@ -23,6 +23,13 @@ void copy3(float* to, const float* from)
     std::copy(from, from + 3, to);
 }
 
+// An axis whose squared length is zero in float (all zero, or too short) cannot be normalised:
+// it names no direction, so a turn about it is no turn.
+bool hasDirection(const float* axis)
+{
+    return axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2] != 0.0f;
+}
+
 }
 
 Transformable::Transformable() {}
@@ -107,13 +114,16 @@ void Transformable::getOrientation(float* out) const
     const double w = std::max(-1.0, std::min(1.0, double(m_orientation[3])));
     const double h = std::acos(w);
     const double s = std::sin(h);
-    if (s == 0.0) {
-        std::fill(out, out + 4, 0.0f);
-        return;
+    if (s != 0.0) {
+        for (int i = 0; i < 3; ++i)
+            out[i + 1] = float(m_orientation[i] / s);
+        // Rotations that add up to nothing leave (0, 0, 0, w) with w just under 1 by rounding.
+        if (hasDirection(out + 1)) {
+            out[0] = float(radiansToDegrees(2.0 * h));
+            return;
+        }
     }
-    out[0] = float(radiansToDegrees(2.0 * h));
-    for (int i = 0; i < 3; ++i)
-        out[i + 1] = float(m_orientation[i] / s);
+    std::fill(out, out + 4, 0.0f);
 }
 
 void Transformable::setScale(float sx, float sy, float sz)
@@ -188,7 +198,7 @@ const Transform& Transformable::updateCompositeTransform()
     if (m_compositeDirty) {
         m_compositeTransform.setIdentity();
         m_compositeTransform.postTranslate(m_translation[0], m_translation[1], m_translation[2]);
-        if (m_orientationAngle != 0.0f)
+        if (m_orientationAngle != 0.0f && hasDirection(m_orientationAxis))
             m_compositeTransform.postRotate(m_orientationAngle, m_orientationAxis[0], m_orientationAxis[1],
                                             m_orientationAxis[2]);
         m_compositeTransform.postScale(m_scale[0], m_scale[1], m_scale[2]);

@@ -71,6 +71,22 @@ bool VertexBuffer::countMismatch(const boost::shared_ptr<VertexArray>& array) co
     return count != 0 && array->getVertexCount() != count;
 }
 
+void VertexBuffer::checkArraysAgree() const
+{
+    auto check = [this](const boost::shared_ptr<VertexArray>& array, const std::string& name) {
+        if (!array || !countMismatch(array))
+            return;
+        char message[128];
+        std::snprintf(message, sizeof message, "VertexBuffer arrays disagree: positions have %d vertices, %s have %d",
+                      getVertexCount(), name.c_str(), array->getVertexCount());
+        throw std::runtime_error(message);
+    };
+    check(m_normals, "normals");
+    check(m_colors, "colors");
+    for (size_t unit = 0; unit < m_texUnits.size(); ++unit)
+        check(m_texUnits[unit].array, "texture coordinates of unit " + std::to_string(unit));
+}
+
 void VertexBuffer::ensureTexUnits()
 {
     if (m_texUnits.size() < size_t(std::max(0, s_maxTextureUnits)))
@@ -252,6 +268,7 @@ boost::shared_ptr<Object3D> VertexBuffer::duplicateImpl(boost::shared_ptr<Object
 {
     if (!target)
         target = create();
+    checkArraysAgree();
     Object3D::duplicateImpl(target);
     VertexBuffer* copy = dynamic_cast<VertexBuffer*>(target.get());
     if (copy == nullptr)

@@ -21,6 +21,23 @@ void addOnce(std::vector<boost::shared_ptr<T>>& registry, const boost::shared_pt
         registry.push_back(item);
 }
 
+// The child indices that lead from root down to node; false when node is not below root.
+bool childPath(const Node* root, boost::shared_ptr<Node> node, std::vector<int>& path)
+{
+    while (node.get() != root) {
+        const boost::shared_ptr<Node> parent = node->getParent();
+        if (!parent)
+            return false;
+        int index = 0;
+        while (parent->getChild(index) != node)
+            ++index;
+        path.push_back(index);
+        node = parent;
+    }
+    std::reverse(path.begin(), path.end());
+    return true;
+}
+
 template <class T>
 void removeIfPresent(std::vector<boost::shared_ptr<T>>& registry, const boost::shared_ptr<T>& item)
 {
@@ -79,9 +96,24 @@ boost::shared_ptr<Object3D> World::duplicateImpl(boost::shared_ptr<Object3D> tar
     if (!target)
         target = World::create();
     Group::duplicateImpl(target);
-    if (World* copy = dynamic_cast<World*>(target.get()))
-        copy->setBackground(m_background); // shared, not duplicated; no active camera yet
+    if (World* copy = dynamic_cast<World*>(target.get())) {
+        copy->setBackground(m_background); // shared, not duplicated
+        copy->m_activeCamera = activeCameraOfCopy(boost::static_pointer_cast<Node>(target));
+    }
     return target;
+}
+
+// The copy of the active camera when it is in this tree (the copy's tree has the same shape);
+// else the camera itself, shared as every reference out of a duplicated tree is.
+boost::shared_ptr<Camera> World::activeCameraOfCopy(const boost::shared_ptr<Node>& copy) const
+{
+    std::vector<int> path;
+    if (!m_activeCamera || !childPath(this, m_activeCamera, path))
+        return m_activeCamera;
+    boost::shared_ptr<Node> node = copy;
+    for (int index : path)
+        node = node->getChild(index);
+    return boost::dynamic_pointer_cast<Camera>(node);
 }
 
 void World::load(M3gObjectInputStream& stream, const ObjectList& objects)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using namespace ombrix_test;
+using namespace ombrix_writer;
 
 namespace {
 

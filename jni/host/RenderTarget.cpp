@@ -11,12 +11,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace scenebridge {
 
 namespace {
+
+const char* const BOUND_ELSEWHERE =
+    "Exception: GLDrawable already bound on another thread.  releaseTarget must be called on that thread first";
+const char* const RELEASED_ELSEWHERE =
+    "Exception: GLDrawable bound on another thread.  releaseTarget must be called on that thread";
 
 // The size of the top-level window when it first opens.
 const int DEFAULT_WIDTH = 640;
@@ -33,6 +40,9 @@ struct Target {
     Window childWindow = 0;
     EGLSurface surface = EGL_NO_SURFACE;
     EGLContext context = EGL_NO_CONTEXT;
+    // The thread between a bind and its release; the context is current on it alone.
+    std::mutex holderLock;
+    std::thread::id holder;
 };
 
 // Lives until the process ends, as the windows and the context do.
@@ -187,7 +197,9 @@ void pumpMessages(Target& t)
         XNextEvent(d, &event);
         if (event.type == ClientMessage && event.xclient.window == t.mainWindow &&
             Atom(event.xclient.data.l[0]) == t.deleteWindow) {
+            // Synced, so the windows are gone, and their destruction read, when the release returns.
             XDestroyWindow(d, t.mainWindow);
+            XSync(d, False);
         } else if (event.type == ConfigureNotify && event.xconfigure.window == t.mainWindow) {
             XResizeWindow(d, t.childWindow, unsigned(event.xconfigure.width), unsigned(event.xconfigure.height));
         } else if (event.type == DestroyNotify && event.xdestroywindow.window == t.mainWindow) {
@@ -210,6 +222,23 @@ bool windowAlive(Target& t)
     return !xConnectionLost() && t.childWindow != 0;
 }
 
+bool heldByAnotherThread(const Target& t)
+{
+    return t.holder != std::thread::id() && t.holder != std::this_thread::get_id();
+}
+
+// A context stays current on its thread until that thread lets go of it, and no other thread
+// can make it current meanwhile.
+void letGo(Target& t)
+{
+    std::lock_guard<std::mutex> guard(t.holderLock);
+    if (heldByAnotherThread(t))
+        return;
+    if (t.context != EGL_NO_CONTEXT && eglGetCurrentContext() == t.context)
+        eglMakeCurrent(t.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    t.holder = std::thread::id();
+}
+
 }
 
 int renderTargetInitState()
@@ -225,6 +254,9 @@ const char* renderTargetInitError()
 void* bindRenderTarget(BindForm form)
 {
     Target& t = target();
+    std::lock_guard<std::mutex> guard(t.holderLock);
+    if (heldByAnotherThread(t))
+        throw std::runtime_error(BOUND_ELSEWHERE);
     if (t.initState == 100)
         initRenderTarget(t);
     if (t.initState > 0)
@@ -235,7 +267,21 @@ void* bindRenderTarget(BindForm form)
         std::snprintf(message, sizeof message, "Failed to bind context: %d", int(eglGetError()));
         raiseJava(java_exception::IllegalArgument, message);
     }
+    t.holder = std::this_thread::get_id();
     return &t.surface;
+}
+
+void dropRenderTarget()
+{
+    letGo(target());
+}
+
+void checkRenderTargetRelease()
+{
+    Target& t = target();
+    std::lock_guard<std::mutex> guard(t.holderLock);
+    if (heldByAnotherThread(t))
+        throw std::runtime_error(RELEASED_ELSEWHERE);
 }
 
 void presentRenderTarget()
@@ -245,6 +291,7 @@ void presentRenderTarget()
     if (windowAlive(t))
         eglSwapBuffers(t.display, t.surface);
     eglWaitClient();
+    letGo(t);
     pumpMessages(t);
 }
 

@@ -14,13 +14,23 @@ const char* renderTargetInitError();
 enum class BindForm { TargetOnly, DepthAndHints };
 
 // The render-target half of a bind: set-up on first use, then the library's context made
-// current when another is. Returns the target to hand to Graphics3D::bindTarget. A failed
-// set-up throws std::invalid_argument with the recorded text (TargetOnly) or "Couldn't
-// initialize surface"; a failed make-current stops the native with IllegalArgumentException.
+// current when another is, and the target held by the calling thread until it releases it.
+// Returns the target to hand to Graphics3D::bindTarget. A target held by another thread
+// throws std::runtime_error; a failed set-up throws std::invalid_argument with the recorded
+// text (TargetOnly) or "Couldn't initialize surface"; a failed make-current stops the native
+// with IllegalArgumentException.
 void* bindRenderTarget(BindForm form);
 
-// After Graphics3D::releaseTarget: wait for native rendering, swap, wait for the client API
-// and process the windows' pending events. Reports nothing, even without a surface.
+// Lets go of the target after a bind that bound nothing: the context leaves the calling thread.
+void dropRenderTarget();
+
+// Before Graphics3D::releaseTarget: only the thread that holds the target may release it
+// (std::runtime_error otherwise).
+void checkRenderTargetRelease();
+
+// After Graphics3D::releaseTarget: wait for native rendering, swap, wait for the client API,
+// let go of the target (any thread may bind next) and process the windows' pending events.
+// Reports nothing, even without a surface.
 void presentRenderTarget();
 
 // The X window ids (0 before set-up), for tests.

@@ -41,10 +41,19 @@ void forgetBoundTarget(JNIEnv* env)
 void bindTarget(JNIEnv* env, jlong g, jobject target, BindForm form, bool depthBuffer, jint hints)
 {
     void* surface = bindRenderTarget(form);
-    if (form == BindForm::TargetOnly)
-        graphics(g).bindTarget(surface);
-    else
-        graphics(g).bindTarget(surface, depthBuffer, hints);
+    Graphics3D& g3d = graphics(g);
+    const bool wasBound = g3d.getTarget() != nullptr;
+    try {
+        if (form == BindForm::TargetOnly)
+            g3d.bindTarget(surface);
+        else
+            g3d.bindTarget(surface, depthBuffer, hints);
+    } catch (...) {
+        // A refused bind must not keep the context from the next thread that binds.
+        if (!wasBound)
+            dropRenderTarget();
+        throw;
+    }
     forgetBoundTarget(env);
     g_boundTarget = env->NewGlobalRef(target);
 }
@@ -116,6 +125,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_releaseTargetN(JNI
     runNative(
         env,
         [&] {
+            checkRenderTargetRelease();
             graphics(g).releaseTarget();
             forgetBoundTarget(env);
             presentRenderTarget();
@@ -269,12 +279,12 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setLightN(JNIEnv* 
               as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }
 
-// The transform is not written, as the library has always done.
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Graphics3D_getLightN(JNIEnv* env, jclass, jlong g, jint index,
-                                                                           jlong)
+                                                                           jlong transform)
 {
-    return runNative(env, [&] { return javaPeer(env, graphics(g).getLight(index, nullptr)); },
-                     as<std::out_of_range>(java_exception::IndexOutOfBounds));
+    return runNative(
+        env, [&] { return javaPeer(env, graphics(g).getLight(index, ownedObjectOf<Transform>(transform))); },
+        as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_getLightCountN(JNIEnv* env, jclass, jlong g)

@@ -42,10 +42,16 @@ void checkDimensions(jint width, jint height)
 const char* const NULL_IMAGE = "Null image for Image2D";
 const char* const INSUFFICIENT_IMAGE = "Insufficient image data for Image2D construction";
 
-// Every required length is a product in 64 bits: no size can wrap into a small one.
-int64_t area(jint width, jint height)
+// The bytes that width × height × bytesPerUnit take, or the first length beyond any Java array
+// when the product passes that. Each factor is tested before it is multiplied, so no product
+// can overflow. A side of 0 or below takes nothing: the sides are checked elsewhere.
+int64_t requiredLength(jint width, jint height, int64_t bytesPerUnit)
 {
-    return int64_t(width) * int64_t(height);
+    const int64_t beyondAnyArray = int64_t(INT32_MAX) + 1;
+    if (width <= 0 || height <= 0)
+        return 0;
+    const int64_t units = int64_t(width) * int64_t(height); // below 2^62
+    return units > beyondAnyArray / bytesPerUnit ? beyondAnyArray : units * bytesPerUnit;
 }
 
 const uint8_t* bytes(const jbyte* elements)
@@ -80,7 +86,7 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Image2D_createImage2DN__III_
             if (image == nullptr)
                 raiseJava(java_exception::NullPointer, NULL_IMAGE);
             checkDimensions(width, height);
-            const int64_t needed = area(width, height) * bytesPerPixelForFormat(format);
+            const int64_t needed = requiredLength(width, height, bytesPerPixelForFormat(format));
             const JavaArray<jbyteArray> pixels(env, image, ArrayRules().atLeast(needed, INSUFFICIENT_IMAGE));
             return newObjectHandle(Image2D::create(format, width, height, bytes(pixels.data())));
         },
@@ -100,7 +106,7 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Image2D_createImage2DN__III_
             if (palette == nullptr)
                 raiseJava(java_exception::NullPointer, "Null palette for Image2D");
             checkDimensions(width, height);
-            if (lengthOf(env, image) < area(width, height))
+            if (lengthOf(env, image) < requiredLength(width, height, 1))
                 raiseJava(java_exception::IllegalArgument, INSUFFICIENT_IMAGE);
             const int64_t paletteBytes = 256 * bytesPerPixelForFormat(format);
             if (lengthOf(env, palette) < paletteBytes)
@@ -140,7 +146,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Image2D_setN(JNIEnv* env, jcl
         env,
         [&] {
             Image2D& target = *handleTo<Image2D>(image);
-            const int64_t needed = area(width, height) * bytesPerPixelForFormat(target.getFormat());
+            const int64_t needed = requiredLength(width, height, bytesPerPixelForFormat(target.getFormat()));
             const JavaArray<jbyteArray> elements(env, pixels,
                                                  ArrayRules()
                                                      .nonNull("Null image for Image2D.set")

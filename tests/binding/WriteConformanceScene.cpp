@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace ombrix_test;
+using namespace ombrix_writer;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "ombrix_m3g/KeyframeSequence.h"
 #include "ombrix_m3g/Light.h"
 #include "ombrix_m3g/Material.h"
+#include "ombrix_m3g/MathFunctions.h"
 #include "ombrix_m3g/Texture2D.h"
 #include "ombrix_m3g/Transform.h"
 #include "ombrix_m3g/VertexBuffer.h"
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -119,11 +121,10 @@ public:
 
     int animated = 0;
 
-    int getReferences(boost::shared_ptr<Object3D>* out, int max) override
+    void listReferences(ReferenceList& list) override
     {
-        if (out == nullptr)
-            ++animated;
-        return TestObject::getReferences(out, max);
+        ++animated;
+        TestObject::listReferences(list);
     }
 };
 
@@ -140,11 +141,10 @@ public:
 
     int animated = 0;
 
-    int getReferences(boost::shared_ptr<Object3D>* out, int max) override
+    void listReferences(ReferenceList& list) override
     {
-        if (out == nullptr)
-            ++animated;
-        return KeyframeSequence::getReferences(out, max);
+        ++animated;
+        KeyframeSequence::listReferences(list);
     }
 };
 
@@ -442,6 +442,63 @@ TEST(Animate, NodeAndTransformableProperties)
     EXPECT_EQ(texture->animate(0), 0);
     EXPECT_EQ(translationOf(*texture), (Vec3{4, 5, 6}));
     expectNear(orientationOf(*texture), Vec4{90, 0, 0, -1}, 1e-4f);
+}
+
+// Animated values are stored exactly as the setters store them by hand: the sum of the weighted
+// samples, the orientation through its normalised quaternion and axis and angle.
+TEST(Animate, StoredValuesAreExactlyThoseOfTheSetters)
+{
+    const Values q1 = {0.1f, -0.7f, 0.3f, 0.6f}, q2 = {0.37f, 0.2f, -0.11f, 0.9f};
+    auto animated = Group::create();
+    addTrack(*animated, AnimationTrack::ORIENTATION, q1, 0.3f);
+    addTrack(*animated, AnimationTrack::ORIENTATION, q2, 0.9f);
+    addTrack(*animated, AnimationTrack::TRANSLATION, {0.1f, 1.0f / 3, -7.7f}, 0.7f);
+    addTrack(*animated, AnimationTrack::SCALE, {1.1f, 0.3f, 2.9f}, 1.3f);
+    animated->animate(0);
+
+    float sum[4];
+    for (int i = 0; i < 4; ++i)
+        sum[i] = q1[size_t(i)] * 0.3f + q2[size_t(i)] * 0.9f;
+    ombrix_m3g::quatNormalize(sum);
+    const std::array<float, 4> angleAxis = ombrix_m3g::quatToAxisAngle(sum);
+    auto byHand = Group::create();
+    byHand->setOrientation(angleAxis[0], angleAxis[1], angleAxis[2], angleAxis[3]);
+    byHand->setTranslation(0.1f * 0.7f, 1.0f / 3 * 0.7f, -7.7f * 0.7f);
+    byHand->setScale(1.1f * 1.3f, 0.3f * 1.3f, 2.9f * 1.3f);
+
+    EXPECT_EQ(orientationOf(*animated), orientationOf(*byHand));
+    EXPECT_EQ(translationOf(*animated), translationOf(*byHand));
+    EXPECT_EQ(scaleOf(*animated), scaleOf(*byHand));
+    ombrix_m3g::Transform a, b;
+    animated->getCompositeTransform(a);
+    byHand->getCompositeTransform(b);
+    std::array<float, 16> rowsA, rowsB;
+    a.get(rowsA.data());
+    b.get(rowsB.data());
+    EXPECT_EQ(rowsA, rowsB);
+}
+
+// One walk over objects of alternating classes: each still gets what its own class takes.
+TEST(Animate, MixedClassesInOneWalkEachTakeTheirProperties)
+{
+    auto holder = ombrix_test::TestObject::create();
+    auto first = Group::create();
+    auto texture = Texture2D::create(Image2D::create(Image2D::RGBA, 8, 8));
+    auto light = Light::create();
+    auto second = Group::create();
+    holder->references = {first, texture, light, second, texture};
+    for (Object3D* object : std::initializer_list<Object3D*>{first.get(), texture.get(), light.get(), second.get()}) {
+        addTrack(*object, AnimationTrack::ALPHA, {0.25f});
+        addTrack(*object, AnimationTrack::TRANSLATION, {1, 2, 3});
+        addTrack(*object, AnimationTrack::INTENSITY, {4});
+    }
+    EXPECT_EQ(holder->animate(0), 0);
+    EXPECT_EQ(first->getAlphaFactor(), 0.25f);
+    EXPECT_EQ(second->getAlphaFactor(), 0.25f);
+    EXPECT_EQ(light->getAlphaFactor(), 0.25f);
+    EXPECT_EQ(light->getIntensity(), 4.0f);
+    for (Transformable* t : std::initializer_list<Transformable*>{first.get(), texture.get(), light.get(), second.get()})
+        EXPECT_EQ(translationOf(*t), (Vec3{1, 2, 3}));
 }
 
 TEST(Animate, SumsHaveTheLengthOfTheShorterContribution)

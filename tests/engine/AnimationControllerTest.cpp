@@ -13,8 +13,8 @@
 #include <string>
 
 using ombrix_m3g::AnimationController;
-using ombrix_test::AnimationControllerFields;
-using ombrix_test::animationControllerRecord;
+using ombrix_writer::AnimationControllerFields;
+using ombrix_writer::animationControllerRecord;
 using ombrix_test::loadObjects;
 
 namespace {

@@ -19,14 +19,14 @@ using ombrix_m3g::AnimationController;
 using ombrix_m3g::AnimationTrack;
 using ombrix_m3g::KeyframeSequence;
 using ombrix_m3g::Object3D;
-using ombrix_test::AnimationControllerFields;
-using ombrix_test::animationControllerRecord;
-using ombrix_test::AnimationTrackFields;
-using ombrix_test::animationTrackRecord;
-using ombrix_test::KeyframeSequenceFields;
-using ombrix_test::keyframeSequenceRecord;
+using ombrix_writer::AnimationControllerFields;
+using ombrix_writer::animationControllerRecord;
+using ombrix_writer::AnimationTrackFields;
+using ombrix_writer::animationTrackRecord;
+using ombrix_writer::KeyframeSequenceFields;
+using ombrix_writer::keyframeSequenceRecord;
 using ombrix_test::loadObjects;
-using ombrix_test::ObjectRecord;
+using ombrix_writer::ObjectRecord;
 using Values = std::vector<float>;
 
 namespace {

@@ -40,9 +40,9 @@ using ombrix_m3g::Node;
 using ombrix_m3g::Object3D;
 using ombrix_m3g::PolygonMode;
 using ombrix_m3g::Texture2D;
-using ombrix_test::AppearanceFields;
+using ombrix_writer::AppearanceFields;
 using ombrix_test::loadObjects;
-using ombrix_test::ObjectRecord;
+using ombrix_writer::ObjectRecord;
 using Refs = std::vector<boost::shared_ptr<Object3D>>;
 
 namespace {
@@ -134,9 +134,9 @@ const void* address(uintptr_t value)
 // polygon mode (4), a material (5) and a group (6); the appearance under test is ObjectIndex 7.
 std::vector<ObjectRecord> appearanceScene(const AppearanceFields& appearance)
 {
-    return {ombrix_test::compositingModeRecord({}), ombrix_test::fogRecord({}),
-            ombrix_test::polygonModeRecord({}),     ombrix_test::materialRecord({}),
-            ombrix_test::groupRecord({}),           ombrix_test::appearanceRecord(appearance)};
+    return {ombrix_writer::compositingModeRecord({}), ombrix_writer::fogRecord({}),
+            ombrix_writer::polygonModeRecord({}),     ombrix_writer::materialRecord({}),
+            ombrix_writer::groupRecord({}),           ombrix_writer::appearanceRecord(appearance)};
 }
 
 AppearanceFields fieldsWith(const std::function<void(AppearanceFields&)>& set)
@@ -546,10 +546,10 @@ TEST(Appearance, LoadLayerAndTextureCount)
         EXPECT_EQ(appearance->getTextureUnitCount(), 2);
     }
     std::vector<ObjectRecord> records = appearanceScene(AppearanceFields());
-    ombrix_test::FieldWriter w;
-    ombrix_test::encode(w, static_cast<const ombrix_test::Object3DFields&>(AppearanceFields()));
+    ombrix_writer::FieldWriter w;
+    ombrix_writer::encode(w, static_cast<const ombrix_writer::Object3DFields&>(AppearanceFields()));
     w.byte(0).objectIndex(0).objectIndex(0).objectIndex(0).objectIndex(0).uint32(0x40000000).objectIndex(0);
-    records.back() = ombrix_test::object(3, w);
+    records.back() = ombrix_writer::object(3, w);
     EXPECT_THROW_EXACT(loadObjects(records), std::runtime_error, "M3gObjectInputStream: array length exceeds the data left");
 
     auto none = loadAppearance(fieldsWith([](AppearanceFields& f) { f.textures = {}; }));
@@ -560,17 +560,17 @@ TEST(Appearance, LoadLayerAndTextureCount)
 TEST(Appearance, LoadFillsTheTextureSlots)
 {
     // An image (ObjectIndex 2) and a texture on it (3) before the appearance (4).
-    ombrix_test::Image2DFields image;
+    ombrix_writer::Image2DFields image;
     image.isMutable = true;
     image.width = 2;
     image.height = 2;
-    ombrix_test::Texture2DFields texture;
+    ombrix_writer::Texture2DFields texture;
     texture.image = 2;
     auto scene = [&](std::vector<uint32_t> textures) {
         AppearanceFields f;
         f.textures = std::move(textures);
-        return std::vector<ObjectRecord>{ombrix_test::image2DRecord(image), ombrix_test::texture2DRecord(texture),
-                                         ombrix_test::appearanceRecord(f)};
+        return std::vector<ObjectRecord>{ombrix_writer::image2DRecord(image), ombrix_writer::texture2DRecord(texture),
+                                         ombrix_writer::appearanceRecord(f)};
     };
     TextureUnitLimit limit(3);
     const auto result = loadObjects(scene({0, 3}));

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -30,8 +32,8 @@ using ombrix_m3g::Background;
 using ombrix_m3g::Graphics3D;
 using ombrix_m3g::Image2D;
 using ombrix_m3g::Object3D;
-using ombrix_test::BackgroundFields;
-using ombrix_test::backgroundRecord;
+using ombrix_writer::BackgroundFields;
+using ombrix_writer::backgroundRecord;
 using ombrix_test::loadObjects;
 using ombrix_test::glCalls::count;
 using Vec4 = std::array<float, 4>;
@@ -141,7 +143,7 @@ std::vector<boost::shared_ptr<Object3D>> referencesOf(Background& b)
     return out;
 }
 
-boost::shared_ptr<Background> loadOne(const std::vector<ombrix_test::ObjectRecord>& records,
+boost::shared_ptr<Background> loadOne(const std::vector<ombrix_writer::ObjectRecord>& records,
                                       ombrix_m3g::ObjectList* objects = nullptr)
 {
     const auto result = loadObjects(records);
@@ -150,9 +152,9 @@ boost::shared_ptr<Background> loadOne(const std::vector<ombrix_test::ObjectRecor
     return boost::dynamic_pointer_cast<Background>(result.objects.back());
 }
 
-ombrix_test::Image2DFields mutableImage(uint8_t format, uint32_t width, uint32_t height)
+ombrix_writer::Image2DFields mutableImage(uint8_t format, uint32_t width, uint32_t height)
 {
-    ombrix_test::Image2DFields f;
+    ombrix_writer::Image2DFields f;
     f.format = format;
     f.isMutable = true;
     f.width = width;
@@ -417,7 +419,7 @@ TEST(Background, LoadReadsTheFields)
     f.depthClearEnabled = false;
     f.colorClearEnabled = true;
     auto background =
-        loadOne({ombrix_test::image2DRecord(mutableImage(Image2D::RGBA, 8, 8)), backgroundRecord(f)}, &objects);
+        loadOne({ombrix_writer::image2DRecord(mutableImage(Image2D::RGBA, 8, 8)), backgroundRecord(f)}, &objects);
     ASSERT_TRUE(background);
     EXPECT_EQ(background->getUserID(), 5);
     EXPECT_TRUE(stateOf(*background) == (State{int(0x80FF4000),
@@ -454,8 +456,8 @@ TEST(Background, LoadFailures)
     auto truncated = backgroundRecord(BackgroundFields());
     truncated.body.resize(truncated.body.size() - 1); // into the colour clear flag
 
-    const auto alphaImage = ombrix_test::image2DRecord(mutableImage(Image2D::ALPHA, 4, 4));
-    const auto aMaterial = ombrix_test::materialRecord(ombrix_test::MaterialFields());
+    const auto alphaImage = ombrix_writer::image2DRecord(mutableImage(Image2D::ALPHA, 4, 4));
+    const auto aMaterial = ombrix_writer::materialRecord(ombrix_writer::MaterialFields());
     EXPECT_THROW_EXACT(loadObjects({backgroundRecord(self)}), std::runtime_error, INDEX_MESSAGE);
     EXPECT_THROW_EXACT(loadObjects({backgroundRecord(header)}), std::runtime_error, INDEX_MESSAGE);
     EXPECT_THROW_EXACT(loadObjects({aMaterial, backgroundRecord(material)}), std::runtime_error, INDEX_MESSAGE);
@@ -825,6 +827,26 @@ TEST_F(BackgroundGl, TheClearTouchesNothingOutsideTheViewportIncludingDepth)
     EXPECT_TRUE(pixelNear(48, 32, MARKER, 0));
     // The right half keeps the marker depth 0.5, which a fragment at 0.9 does not pass.
     EXPECT_FALSE(depthTestPasses(0.9f));
+}
+
+TEST_F(BackgroundGl, AViewportAtTheEndOfTheIntRangeIsProjectedOntoItself)
+{
+    // Its right and top edges lie past INT_MAX in window coordinates.
+    const int size = 16384;
+    const int x = INT_MAX - 100;
+    const int y = INT_MIN + 32; // window y: 64 - (y + size), which is INT_MAX - 16351
+    auto background = Background::create();
+    background->setImage(columnBands());
+    g->setViewport(x, y, size, size);
+    g->clear(background);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    const int64_t windowY = 64 - (int64_t(y) + size);
+    EXPECT_FLOAT_EQ(projection[0], 2 / (float(x + int64_t(size) - 1) - float(x)));
+    EXPECT_FLOAT_EQ(projection[5], 2 / (float(windowY + size - 1) - float(windowY)));
+    // Far off the surface: nothing on it changes.
+    EXPECT_TRUE(pixelNear(32, 32, MARKER, 1));
 }
 
 // State an earlier draw may leave behind that the image must not show.

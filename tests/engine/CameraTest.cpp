@@ -19,8 +19,8 @@
 using ombrix_m3g::Camera;
 using ombrix_m3g::Group;
 using ombrix_m3g::Transform;
-using ombrix_test::CameraFields;
-using ombrix_test::cameraRecord;
+using ombrix_writer::CameraFields;
+using ombrix_writer::cameraRecord;
 using ombrix_test::loadObjects;
 
 namespace {
@@ -462,10 +462,10 @@ TEST(Camera, LoadOfAnUnknownTypeReadsAndIgnoresFourValues)
     CameraFields unknown;
     unknown.projectionType = 51;
     unknown.projectionParams = {90, 1, 1, 101};
-    ombrix_test::GroupFields after;
+    ombrix_writer::GroupFields after;
     after.userID = 77;
     after.children = {2};
-    const auto result = loadObjects({cameraRecord(unknown), ombrix_test::groupRecord(after)});
+    const auto result = loadObjects({cameraRecord(unknown), ombrix_writer::groupRecord(after)});
     ASSERT_EQ(result.objects.size(), 3u);
     auto camera = boost::dynamic_pointer_cast<Camera>(result.objects[1]);
     ASSERT_TRUE(camera);
@@ -495,9 +495,9 @@ TEST(Camera, LoadFailures)
     CameraFields trackOutOfRange;
     trackOutOfRange.animationTracks = {3};
     CameraFields alignedOutOfRange;
-    alignedOutOfRange.alignment = ombrix_test::Alignment{ombrix_test::FILE_ORIGIN, ombrix_test::FILE_NONE, 3, 0};
+    alignedOutOfRange.alignment = ombrix_writer::Alignment{ombrix_writer::FILE_ORIGIN, ombrix_writer::FILE_NONE, 3, 0};
     CameraFields alignedToTheHeader;
-    alignedToTheHeader.alignment = ombrix_test::Alignment{ombrix_test::FILE_NONE, ombrix_test::FILE_ORIGIN, 0, 1};
+    alignedToTheHeader.alignment = ombrix_writer::Alignment{ombrix_writer::FILE_NONE, ombrix_writer::FILE_ORIGIN, 0, 1};
 
     struct Case {
         const char* name;
@@ -518,7 +518,7 @@ TEST(Camera, LoadFailures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<ombrix_test::ObjectRecord> records = {ombrix_test::groupRecord(ombrix_test::GroupFields()),
+        const std::vector<ombrix_writer::ObjectRecord> records = {ombrix_writer::groupRecord(ombrix_writer::GroupFields()),
                                                                 cameraRecord(c.camera)};
         if (c.runtime)
             EXPECT_THROW_EXACT(loadObjects(records), std::runtime_error, c.message);

@@ -16,8 +16,8 @@
 #include <string>
 
 using ombrix_m3g::CompositingMode;
-using ombrix_test::CompositingModeFields;
-using ombrix_test::compositingModeRecord;
+using ombrix_writer::CompositingModeFields;
+using ombrix_writer::compositingModeRecord;
 using ombrix_test::loadObjects;
 
 namespace {
@@ -267,7 +267,7 @@ TEST(CompositingMode, LoadFailures)
 
     const struct {
         const char* name;
-        ombrix_test::ObjectRecord record;
+        ombrix_writer::ObjectRecord record;
         const char* message;
     } cases[] = {
         {"track of the wrong class", compositingModeRecord(trackIsAMode),

@@ -1,10 +1,15 @@
 // The fixture writer checked against files written out by hand, so that the writer and the
 // reader cannot share a mistake unnoticed.
+#include "GeneratedScene.h"
+#include "LoadFixture.h"
 #include "M3gWriter.h"
+#include "StreamOverBytes.h"
 
 #include <gtest/gtest.h>
 
-using ombrix_test::Bytes;
+#include <string>
+
+using ombrix_writer::Bytes;
 
 namespace {
 
@@ -33,25 +38,25 @@ const Bytes SECTION_WITH_ONE_OBJECT = {
 
 TEST(FixtureWriter, HeaderOnlyFileMatchesHandWrittenBytes)
 {
-    ombrix_test::HeaderFields fields;
+    ombrix_writer::HeaderFields fields;
     fields.totalFileSize = 0x40;
     fields.approximateContentSize = 0x10;
     fields.authoringField = "ab";
-    ombrix_test::M3gFile file;
-    file.header = ombrix_test::headerSection(fields);
+    ombrix_writer::M3gFile file;
+    file.header = fields;
     EXPECT_EQ(file.bytes(), HEADER_ONLY_FILE);
 }
 
 TEST(FixtureWriter, StoredSectionMatchesHandWrittenBytes)
 {
-    ombrix_test::Section section;
-    section.objects.push_back(ombrix_test::object(23, ombrix_test::FieldWriter().raw({1, 2, 3})));
-    EXPECT_EQ(ombrix_test::encodeSection(section), SECTION_WITH_ONE_OBJECT);
+    ombrix_writer::Section section;
+    section.objects.push_back(ombrix_writer::object(23, ombrix_writer::FieldWriter().raw({1, 2, 3})));
+    EXPECT_EQ(ombrix_writer::encodeSection(section), SECTION_WITH_ONE_OBJECT);
 }
 
 TEST(FixtureWriter, FieldsAreLittleEndianInFileOrder)
 {
-    const Bytes bytes = ombrix_test::FieldWriter()
+    const Bytes bytes = ombrix_writer::FieldWriter()
                             .int16(-2)
                             .uint32(0x01020304)
                             .float32(1.0f)
@@ -68,4 +73,28 @@ TEST(FixtureWriter, FieldsAreLittleEndianInFileOrder)
         0x01, 0x00, 0x00, 0x00, 0xCD, 0xAB, // count 1, then the element
     };
     EXPECT_EQ(bytes, expected);
+}
+
+TEST(FixtureWriter, HeaderCarriesTheWrittenFileSize)
+{
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed sections" : "stored sections");
+        ombrix_writer::SceneShape shape;
+        shape.compressed = compressed;
+        shape.sprite = false; // the handset build has no Sprite3D
+        const ombrix_writer::M3gFile file = ombrix_writer::generateScene(shape);
+        const Bytes bytes = file.bytes();
+        ombrix_test::StreamOverBytes s(bytes);
+        s.stream.processHeader();
+        EXPECT_EQ(s.stream.totalFileSize(), bytes.size());
+        EXPECT_EQ(s.stream.approximateContentSize(), bytes.size());
+
+        const ombrix_test::LoadResult r = ombrix_test::loadFile(file);
+        EXPECT_EQ(r.objects.size(), size_t(1 + ombrix_writer::generatedObjectCount(shape)));
+#ifdef OMBRIX_M3G_DESKTOP
+        const std::string size = std::to_string(bytes.size());
+        EXPECT_NE(r.out.find("TotalFileSize: " + size + "\nApproximateContentSize: " + size + "\n"), std::string::npos)
+            << r.out;
+#endif
+    }
 }

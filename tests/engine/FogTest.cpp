@@ -14,8 +14,8 @@
 #include <string>
 
 using ombrix_m3g::Fog;
-using ombrix_test::FogFields;
-using ombrix_test::fogRecord;
+using ombrix_writer::FogFields;
+using ombrix_writer::fogRecord;
 using ombrix_test::loadObjects;
 using Vec4 = std::array<float, 4>;
 
@@ -226,7 +226,7 @@ TEST(Fog, LoadFailures)
 
     const struct {
         const char* name;
-        ombrix_test::ObjectRecord record;
+        ombrix_writer::ObjectRecord record;
         const char* message;
     } cases[] = {
         {"track of the wrong class", fogRecord(trackIsAFog),

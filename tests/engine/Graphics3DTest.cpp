@@ -472,11 +472,10 @@ TEST_F(Graphics3DGl, LightsAreAddedSetAndRead)
     }
     EXPECT_EQ(g->getLightCount(), 3);
 
-    Transform untouched;
-    untouched.postTranslate(4, 5, 6);
-    const Transform before(untouched);
-    EXPECT_EQ(g->getLight(0, &untouched), lights[0]);
-    expectTransformNear(untouched, before, 0);
+    Transform written;
+    written.postTranslate(4, 5, 6);
+    EXPECT_EQ(g->getLight(0, &written), lights[0]);
+    expectTransformNear(written, Transform(), 0); // added without a transform: the identity
 
     auto replacement = Light::create();
     g->setLight(1, replacement, nullptr);

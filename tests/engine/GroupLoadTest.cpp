@@ -7,9 +7,9 @@
 
 using ombrix_m3g::Group;
 using ombrix_m3g::Node;
-using ombrix_test::Alignment;
-using ombrix_test::GroupFields;
-using ombrix_test::groupRecord;
+using ombrix_writer::Alignment;
+using ombrix_writer::GroupFields;
+using ombrix_writer::groupRecord;
 using ombrix_test::loadObjects;
 
 namespace {
@@ -55,8 +55,8 @@ TEST(GroupLoad, NodeFieldsAreRead)
     g.enablePicking = false;
     g.alphaFactor = 128;
     g.scope = 0x80000001;
-    g.componentTransform = ombrix_test::ComponentTransform{{1, 2, 3}, {2, 2, 2}, 90, {0, 0, 1}};
-    g.alignment = Alignment{ombrix_test::FILE_X_AXIS, ombrix_test::FILE_Y_AXIS, 2, 0};
+    g.componentTransform = ombrix_writer::ComponentTransform{{1, 2, 3}, {2, 2, 2}, 90, {0, 0, 1}};
+    g.alignment = Alignment{ombrix_writer::FILE_X_AXIS, ombrix_writer::FILE_Y_AXIS, 2, 0};
     const auto result = loadObjects({groupRecord(target), groupRecord(g)});
     auto node = groupAt(result.objects, 2);
     ASSERT_TRUE(node);
@@ -77,7 +77,7 @@ TEST(GroupLoad, NodeFieldsAreRead)
 TEST(GroupLoad, AlignmentNoneOnBothAxes)
 {
     GroupFields g;
-    g.alignment = Alignment{ombrix_test::FILE_NONE, ombrix_test::FILE_NONE, 0, 0};
+    g.alignment = Alignment{ombrix_writer::FILE_NONE, ombrix_writer::FILE_NONE, 0, 0};
     const auto result = loadObjects({groupRecord(g)});
     auto node = groupAt(result.objects, 1);
     EXPECT_EQ(node->getAlignmentTarget(Node::Z_AXIS), Node::NONE);
@@ -111,7 +111,7 @@ TEST(GroupLoad, BadReferencesEndTheLoad)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<ombrix_test::ObjectRecord> records = {groupRecord(plain), groupRecord(c.second)};
+        const std::vector<ombrix_writer::ObjectRecord> records = {groupRecord(plain), groupRecord(c.second)};
         if (std::string(c.type) == "runtime")
             EXPECT_THROW_EXACT(loadObjects(records), std::runtime_error, c.message);
         else
@@ -131,9 +131,9 @@ TEST(GroupLoad, ChildListedTwiceIsAddedOnceButTwoParentsFail)
 
 TEST(GroupLoad, ChildCountBeyondTheSectionIsRefused)
 {
-    ombrix_test::FieldWriter w;
-    ombrix_test::encode(w, static_cast<const ombrix_test::NodeFields&>(GroupFields()));
+    ombrix_writer::FieldWriter w;
+    ombrix_writer::encode(w, static_cast<const ombrix_writer::NodeFields&>(GroupFields()));
     w.uint32(0x40000000);
-    EXPECT_THROW_EXACT(loadObjects({ombrix_test::object(9, w)}), std::runtime_error,
+    EXPECT_THROW_EXACT(loadObjects({ombrix_writer::object(9, w)}), std::runtime_error,
                        "M3gObjectInputStream: array length exceeds the data left");
 }

@@ -23,9 +23,9 @@
 using ombrix_m3g::GLTexture;
 using ombrix_m3g::Image2D;
 using ombrix_m3g::Rect;
-using ombrix_test::Bytes;
-using ombrix_test::image2DRecord;
-using ombrix_test::Image2DFields;
+using ombrix_writer::Bytes;
+using ombrix_writer::image2DRecord;
+using ombrix_writer::Image2DFields;
 using ombrix_test::loadObjects;
 
 namespace {
@@ -724,7 +724,7 @@ TEST(Image2D, LoadFailures)
     };
     const struct {
         const char* name;
-        ombrix_test::ObjectRecord record;
+        ombrix_writer::ObjectRecord record;
         bool invalidArgument; // else std::runtime_error
         const char* message;
     } cases[] = {

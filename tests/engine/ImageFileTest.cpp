@@ -16,7 +16,7 @@
 
 using ombrix_m3g::Image2D;
 using ombrix_m3g::Loader;
-using ombrix_test::Bytes;
+using ombrix_writer::Bytes;
 using ombrix_test::JpegColourSpace;
 using ombrix_test::JpegImage;
 using ombrix_test::PngImage;
@@ -176,6 +176,7 @@ Bytes repeated(const Bytes& pixel, int count)
 TEST(LoaderReadPng, EveryColourTypeBecomesRgbOrRgba)
 {
     using namespace ombrix_test;
+    using namespace ombrix_writer;
     const Bytes palette3 = {10, 20, 30, 40, 50, 60, 70, 80, 90};
     const Bytes palette4 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     const Bytes palette5 = {0, 1, 2, 10, 11, 12, 20, 21, 22, 30, 31, 32, 40, 41, 42};
@@ -268,7 +269,7 @@ TEST(LoaderReadPng, FilesWithoutThePngSignatureAreRefused)
     Bytes textModeSignature = ombrix_test::writePng(png(1, 1, ombrix_test::PNG_GREY, 8, {0}));
     textModeSignature.erase(textModeSignature.begin() + 4); // the CR of CR LF, as a text-mode copy drops it
     ombrix_test::JpegImage j = jpeg(1, 1, JpegColourSpace::Grey, {0});
-    ombrix_test::M3gFile m3g;
+    ombrix_writer::M3gFile m3g;
     struct Case {
         const char* name;
         Bytes bytes;
@@ -289,6 +290,7 @@ TEST(LoaderReadPng, FilesWithoutThePngSignatureAreRefused)
 TEST(LoaderReadPng, CorruptOrTruncatedFilesFailCleanly)
 {
     using namespace ombrix_test;
+    using namespace ombrix_writer;
     const Bytes good = noisyPng();
     const size_t idat = chunkOffset(good, "IDAT");
     const uint32_t idatLength = uint32_t(good[idat]) << 24 | uint32_t(good[idat + 1]) << 16 | uint32_t(good[idat + 2]) << 8 | good[idat + 3];
@@ -330,6 +332,7 @@ TEST(LoaderReadPng, CorruptOrTruncatedFilesFailCleanly)
 TEST(LoaderReadPng, OversizeImagesAreRefusedBeforeAllocating)
 {
     using namespace ombrix_test;
+    using namespace ombrix_writer;
     struct Case {
         const char* name;
         uint32_t width, height;
@@ -477,7 +480,7 @@ TEST(LoaderReadJpeg, CorruptOrTruncatedFilesFailCleanly)
     sof[4] = 12; // sample precision: this library reads 8 bits only
     Bytes noComponents = good;
     noComponents[size_t(sof - twelveBit.begin()) + 9] = 0;
-    ombrix_test::M3gFile m3g;
+    ombrix_writer::M3gFile m3g;
     struct Case {
         const char* name;
         Bytes bytes;

@@ -15,8 +15,8 @@
 #include <vector>
 
 using ombrix_m3g::KeyframeSequence;
-using ombrix_test::KeyframeSequenceFields;
-using ombrix_test::keyframeSequenceRecord;
+using ombrix_writer::KeyframeSequenceFields;
+using ombrix_writer::keyframeSequenceRecord;
 using ombrix_test::loadObjects;
 using Values = std::vector<float>;
 

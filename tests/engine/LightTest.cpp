@@ -153,14 +153,14 @@ TEST(Light, DuplicateCopiesTheParametersAndIsUnbound)
 
 TEST(Light, LoadReadsTheLightFields)
 {
-    ombrix_test::LightFields f;
+    ombrix_writer::LightFields f;
     f.attenuation = {0, 0.5f, 0.25f};
     f.color = 0xABCDEF;
     f.mode = 131;
     f.intensity = 3;
     f.spotAngle = 60;
     f.spotExponent = 5;
-    const auto result = ombrix_test::loadObjects({ombrix_test::lightRecord(f)});
+    const auto result = ombrix_test::loadObjects({ombrix_writer::lightRecord(f)});
     auto light = boost::dynamic_pointer_cast<Light>(result.objects.at(1));
     ASSERT_TRUE(light);
     EXPECT_EQ(light->getColor(), 0xABCDEF);
@@ -176,7 +176,7 @@ TEST(Light, LoadFailures)
 {
     struct Case {
         const char* name;
-        std::function<void(ombrix_test::LightFields&)> edit;
+        std::function<void(ombrix_writer::LightFields&)> edit;
         const char* type;
         const char* message;
     };
@@ -185,20 +185,20 @@ TEST(Light, LoadFailures)
         {"spot angle", [](auto& f) { f.spotAngle = 91; }, "invalid", "Invalid spotlight angle -- value out of range."},
         {"spot exponent", [](auto& f) { f.spotExponent = -1; }, "invalid", "Invalid spotlight exponent -- value out of range."},
         {"alignment reference out of range",
-         [](auto& f) { f.alignment = ombrix_test::Alignment{ombrix_test::FILE_ORIGIN, ombrix_test::FILE_NONE, 3, 0}; },
+         [](auto& f) { f.alignment = ombrix_writer::Alignment{ombrix_writer::FILE_ORIGIN, ombrix_writer::FILE_NONE, 3, 0}; },
          "runtime", "Node: file loader... invalid zTarget reference index"},
         {"alignment reference of the wrong class",
-         [](auto& f) { f.alignment = ombrix_test::Alignment{ombrix_test::FILE_ORIGIN, ombrix_test::FILE_NONE, 1, 0}; },
+         [](auto& f) { f.alignment = ombrix_writer::Alignment{ombrix_writer::FILE_ORIGIN, ombrix_writer::FILE_NONE, 1, 0}; },
          "runtime", "Node:  file loader... invlalid Z reference node"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ombrix_test::LightFields f;
+        ombrix_writer::LightFields f;
         c.edit(f);
         if (std::string(c.type) == "invalid")
-            EXPECT_THROW_EXACT(ombrix_test::loadObjects({ombrix_test::lightRecord(f)}), std::invalid_argument, c.message);
+            EXPECT_THROW_EXACT(ombrix_test::loadObjects({ombrix_writer::lightRecord(f)}), std::invalid_argument, c.message);
         else
-            EXPECT_THROW_EXACT(ombrix_test::loadObjects({ombrix_test::lightRecord(f)}), std::runtime_error, c.message);
+            EXPECT_THROW_EXACT(ombrix_test::loadObjects({ombrix_writer::lightRecord(f)}), std::runtime_error, c.message);
     }
 }
 

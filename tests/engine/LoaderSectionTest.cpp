@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 using ombrix_m3g::Loader;
-using ombrix_test::Bytes;
-using ombrix_test::FieldWriter;
-using ombrix_test::Section;
+using ombrix_writer::Bytes;
+using ombrix_writer::FieldWriter;
+using ombrix_writer::Section;
 
 namespace {
 
@@ -17,12 +17,12 @@ const char* const BAD_SECTION_LENGTH = "Loader::readSection: section length does
 const char* const OBJECT_PAST_SECTION = "Loader::readObject: object runs past the end of its section";
 
 // An object of a type no class reads: the reader reports and skips it.
-ombrix_test::ObjectRecord unknownObject(uint8_t type, const Bytes& body = {})
+ombrix_writer::ObjectRecord unknownObject(uint8_t type, const Bytes& body = {})
 {
-    return ombrix_test::object(type, FieldWriter().raw(body));
+    return ombrix_writer::object(type, FieldWriter().raw(body));
 }
 
-Section section(uint8_t scheme, std::vector<ombrix_test::ObjectRecord> objects)
+Section section(uint8_t scheme, std::vector<ombrix_writer::ObjectRecord> objects)
 {
     Section s;
     s.scheme = scheme;
@@ -54,7 +54,7 @@ SectionRun readAllSections(const Bytes& file)
 
 Bytes fileOf(std::vector<Section> sections)
 {
-    ombrix_test::M3gFile f;
+    ombrix_writer::M3gFile f;
     f.sections = std::move(sections);
     return f.bytes();
 }
@@ -71,7 +71,7 @@ TEST(LoaderReadSection, HeaderOnlyFileHasNoSections)
 
 TEST(LoaderReadSection, StoredAndCompressedSectionsReadTheSameObjects)
 {
-    const std::vector<ombrix_test::ObjectRecord> objects = {unknownObject(23, {1, 2, 3}), unknownObject(200)};
+    const std::vector<ombrix_writer::ObjectRecord> objects = {unknownObject(23, {1, 2, 3}), unknownObject(200)};
     for (uint8_t scheme : {0, 1}) {
         SCOPED_TRACE(int(scheme));
         const SectionRun run = readAllSections(fileOf({section(scheme, objects), section(scheme, {unknownObject(24)})}));
@@ -86,7 +86,7 @@ TEST(LoaderReadSection, ChecksumMismatchIsReportedAndReadingGoesOn)
 {
     Section bad = section(0, {unknownObject(30)});
     bad.checksum = 12345;
-    const Bytes stored = ombrix_test::encodeSection(section(0, {unknownObject(30)}));
+    const Bytes stored = ombrix_writer::encodeSection(section(0, {unknownObject(30)}));
     const uint32_t computed = uint32_t(stored[stored.size() - 4]) | uint32_t(stored[stored.size() - 3]) << 8
         | uint32_t(stored[stored.size() - 2]) << 16 | uint32_t(stored[stored.size() - 1]) << 24;
 
@@ -114,7 +114,7 @@ TEST(LoaderReadSection, UnknownSchemeStopsRightBehindTheLengthFields)
     // placed there is read normally.
     Bytes file = fileOf({});
     const Bytes oddBytes = FieldWriter().byte(7).uint32(0xFFFFFFFF).uint32(0).bytes();
-    const Bytes next = ombrix_test::encodeSection(section(0, {unknownObject(50)}));
+    const Bytes next = ombrix_writer::encodeSection(section(0, {unknownObject(50)}));
     file.insert(file.end(), oddBytes.begin(), oddBytes.end());
     file.insert(file.end(), next.begin(), next.end());
 

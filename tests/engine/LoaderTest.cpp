@@ -34,9 +34,9 @@ using ombrix_m3g::Material;
 using ombrix_m3g::ObjectList;
 using ombrix_m3g::PolygonMode;
 using ombrix_m3g::Texture2D;
-using ombrix_test::Bytes;
-using ombrix_test::FieldWriter;
-using ombrix_test::ObjectRecord;
+using ombrix_writer::Bytes;
+using ombrix_writer::FieldWriter;
+using ombrix_writer::ObjectRecord;
 using ombrix_test::TempFile;
 
 namespace {
@@ -56,43 +56,43 @@ const char* const MATERIAL_TARGET = "Appearance:.. invalid Material being set as
 
 ObjectRecord materialRecord(uint32_t userID)
 {
-    ombrix_test::MaterialFields f;
+    ombrix_writer::MaterialFields f;
     f.userID = userID;
-    return ombrix_test::materialRecord(f);
+    return ombrix_writer::materialRecord(f);
 }
 
 ObjectRecord fogRecord(uint32_t userID)
 {
-    ombrix_test::FogFields f;
+    ombrix_writer::FogFields f;
     f.userID = userID;
-    return ombrix_test::fogRecord(f);
+    return ombrix_writer::fogRecord(f);
 }
 
 ObjectRecord appearanceWithMaterial(uint32_t material, uint32_t userID = 0)
 {
-    ombrix_test::AppearanceFields f;
+    ombrix_writer::AppearanceFields f;
     f.userID = userID;
     f.material = material;
-    return ombrix_test::appearanceRecord(f);
+    return ombrix_writer::appearanceRecord(f);
 }
 
 ObjectRecord externalReference(const std::string& uri)
 {
-    return ombrix_test::object(255, FieldWriter().string(uri));
+    return ombrix_writer::object(255, FieldWriter().string(uri));
 }
 
 ObjectRecord unknownObject(uint8_t type, const Bytes& body, std::optional<uint32_t> length = std::nullopt)
 {
-    ObjectRecord r = ombrix_test::object(type, FieldWriter().raw(body));
+    ObjectRecord r = ombrix_writer::object(type, FieldWriter().raw(body));
     r.length = length;
     return r;
 }
 
 Bytes m3gBytes(const std::vector<std::vector<ObjectRecord>>& sections, uint8_t scheme = 0)
 {
-    ombrix_test::M3gFile file;
+    ombrix_writer::M3gFile file;
     for (const auto& objects : sections) {
-        ombrix_test::Section s;
+        ombrix_writer::Section s;
         s.scheme = scheme;
         s.objects = objects;
         file.sections.push_back(s);
@@ -234,7 +234,7 @@ ObjectList callerList()
 
 TEST(LoaderLoad, HeaderOnlyFileGivesOneEmptyEntry)
 {
-    const ombrix_test::LoadResult r = ombrix_test::loadFile(ombrix_test::M3gFile());
+    const ombrix_test::LoadResult r = ombrix_test::loadFile(ombrix_writer::M3gFile());
     ASSERT_EQ(r.objects.size(), 1u);
     EXPECT_FALSE(r.objects[0]);
 }
@@ -258,15 +258,15 @@ TEST(LoaderLoad, GeneratedSceneOfEveryObjectTypeLoadsWhole)
     // Many sections, each referring back into earlier ones, stored and compressed.
     for (bool compressed : {false, true}) {
         SCOPED_TRACE(compressed ? "compressed" : "stored");
-        ombrix_test::SceneShape shape;
+        ombrix_writer::SceneShape shape;
         shape.meshes = 3;
         shape.compressed = compressed;
         shape.objectsPerSection = 7;
 #ifdef OMBRIX_M3G_HANDSET
         shape.sprite = false; // the handset build has no Sprite3D and skips it
 #endif
-        const ombrix_test::LoadResult r = ombrix_test::loadFile(ombrix_test::generateScene(shape));
-        ASSERT_EQ(r.objects.size(), size_t(1 + ombrix_test::generatedObjectCount(shape)));
+        const ombrix_test::LoadResult r = ombrix_test::loadFile(ombrix_writer::generateScene(shape));
+        ASSERT_EQ(r.objects.size(), size_t(1 + ombrix_writer::generatedObjectCount(shape)));
         EXPECT_FALSE(r.objects[0]);
         for (size_t i = 1; i < r.objects.size(); ++i)
             EXPECT_TRUE(r.objects[i]) << i;
@@ -282,13 +282,13 @@ TEST(LoaderLoad, LaterSectionsSeeObjectsOfEarlierOnes)
 {
     for (uint8_t scheme : {0, 1}) {
         SCOPED_TRACE(int(scheme));
-        ombrix_test::AppearanceFields a;
+        ombrix_writer::AppearanceFields a;
         a.material = 2;
         a.fog = 3;
         a.polygonMode = 4;
         ObjectList objects;
         TempFile file(m3gBytes({{materialRecord(1), fogRecord(2)},
-                                {ombrix_test::polygonModeRecord({}), ombrix_test::appearanceRecord(a)}},
+                                {ombrix_writer::polygonModeRecord({}), ombrix_writer::appearanceRecord(a)}},
                                scheme));
         const Outcome o = loadCapturing(file.path(), objects);
         ASSERT_EQ(o.thrown, "");
@@ -394,11 +394,11 @@ TEST(LoaderLoad, UnknownObjectWithAHugeLengthFailsAtOnce)
 
 TEST(LoaderLoad, ChecksumMismatchDoesNotStopTheLoad)
 {
-    ombrix_test::M3gFile file;
-    ombrix_test::Section bad;
+    ombrix_writer::M3gFile file;
+    ombrix_writer::Section bad;
     bad.objects = {materialRecord(1)};
     bad.corruptChecksum = true;
-    ombrix_test::Section good;
+    ombrix_writer::Section good;
     good.objects = {appearanceWithMaterial(2)};
     file.sections = {bad, good};
     const ombrix_test::LoadResult r = ombrix_test::loadFile(file);
@@ -414,9 +414,9 @@ TEST(LoaderLoad, UnknownCompressionSchemeDoesNotStopTheLoad)
 {
     Bytes bytes = m3gBytes({{materialRecord(1)}});
     const Bytes unknownSchemeFields = {2, 0xEE, 0xEE, 0xEE, 0xEE, 0xDD, 0xDD, 0xDD, 0xDD};
-    ombrix_test::Section following;
+    ombrix_writer::Section following;
     following.objects = {fogRecord(2)};
-    const Bytes tail = ombrix_test::encodeSection(following);
+    const Bytes tail = ombrix_writer::encodeSection(following);
     bytes.insert(bytes.end(), unknownSchemeFields.begin(), unknownSchemeFields.end());
     bytes.insert(bytes.end(), tail.begin(), tail.end());
     ObjectList objects;
@@ -613,11 +613,11 @@ TEST(LoaderExternalReference, PngIsReadFromTheWorkingDirectoryAndTakesTheReferen
 {
     TempDirectory dir;
     dir.write("tex/wood.PNG", smallPngBytes());
-    ombrix_test::Texture2DFields texture;
+    ombrix_writer::Texture2DFields texture;
     texture.image = 3;
     const std::string m3g =
         dir.write("scene.m3g", m3gBytes({{materialRecord(1), externalReference("tex/wood.PNG"),
-                                          ombrix_test::texture2DRecord(texture), materialRecord(2)}}));
+                                          ombrix_writer::texture2DRecord(texture), materialRecord(2)}}));
     WorkingDirectory cwd(dir.path());
     ObjectList objects;
     const Outcome o = loadCapturing(m3g, objects);

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-using ombrix_test::Bytes;
-using ombrix_test::FieldWriter;
+using ombrix_writer::Bytes;
+using ombrix_writer::FieldWriter;
 using ombrix_test::StreamOverBytes;
 
 namespace {
@@ -23,10 +23,10 @@ uint32_t adler(const Bytes& bytes)
     return uint32_t(adler32(adler32(0, nullptr, 0), bytes.data(), uInt(bytes.size())));
 }
 
-Bytes fileWithHeader(const ombrix_test::HeaderFields& fields)
+Bytes fileWithHeader(const ombrix_writer::HeaderFields& fields)
 {
-    ombrix_test::M3gFile file;
-    file.header = ombrix_test::headerSection(fields);
+    ombrix_writer::M3gFile file;
+    file.header = fields;
     return file.bytes();
 }
 
@@ -150,7 +150,7 @@ TEST(M3gObjectInputStream, ChecksumCoversTheBytesTakenFromTheFile)
 
 TEST(M3gObjectInputStream, HeaderFieldsAreRead)
 {
-    ombrix_test::HeaderFields fields;
+    ombrix_writer::HeaderFields fields;
     fields.versionMajor = 1;
     fields.versionMinor = 5;
     fields.hasExternalReferences = true;
@@ -176,7 +176,7 @@ TEST(M3gObjectInputStream, VersionIsAcceptedWhenMajorIsOneOrMinorIsZero)
     } cases[] = {{1, 0, true}, {1, 5, true}, {1, 7, true}, {2, 0, true}, {3, 0, true}, {2, 1, false}, {0, 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
-        ombrix_test::HeaderFields fields;
+        ombrix_writer::HeaderFields fields;
         fields.versionMajor = c.major;
         fields.versionMinor = c.minor;
         StreamOverBytes s(fileWithHeader(fields));
@@ -198,7 +198,7 @@ TEST(M3gObjectInputStream, MalformedHeadersAreRefused)
     const Case cases[] = {
         {"identifier differs in its last byte",
          [] {
-             ombrix_test::M3gFile f;
+             ombrix_writer::M3gFile f;
              f.identifier.back() ^= 1;
              return f.bytes();
          },
@@ -207,21 +207,22 @@ TEST(M3gObjectInputStream, MalformedHeadersAreRefused)
         {"empty file", [] { return Bytes{}; }, badIdentifier},
         {"compressed header section",
          [] {
-             ombrix_test::M3gFile f;
-             f.header.scheme = 1;
+             ombrix_writer::M3gFile f;
+             f.headerSection.scheme = 1;
              return f.bytes();
          },
          "M3gObjectInputStream::processHeader: Header compression scheme incorrect"},
         {"first object is not the header",
          [] {
-             ombrix_test::M3gFile f;
-             f.header.objects[0].type = 1;
+             ombrix_writer::M3gFile f;
+             f.headerSection.objects = {ombrix_writer::headerObject({}, 0)};
+             f.headerSection.objects[0].type = 1;
              return f.bytes();
          },
          "M3gObjectInputStream: Invalid object type for file header"},
         {"header cut inside its fields",
          [] {
-             Bytes b = ombrix_test::M3gFile().bytes();
+             Bytes b = ombrix_writer::M3gFile().bytes();
              b.resize(12 + 9 + 5 + 4);
              return b;
          },
@@ -236,18 +237,19 @@ TEST(M3gObjectInputStream, MalformedHeadersAreRefused)
 
 TEST(M3gObjectInputStream, HeaderChecksumAndLengthsAreNeverChecked)
 {
-    ombrix_test::M3gFile f;
-    f.header.checksum = 0x12345678;
-    f.header.totalLength = 7;
-    f.header.uncompressedLength = 0xFFFFFFFF;
-    f.header.objects[0].length = 0xFFFFFFFF;
+    ombrix_writer::M3gFile f;
+    f.headerSection.checksum = 0x12345678;
+    f.headerSection.totalLength = 7;
+    f.headerSection.uncompressedLength = 0xFFFFFFFF;
+    f.headerSection.objects = {ombrix_writer::headerObject({}, 0)};
+    f.headerSection.objects[0].length = 0xFFFFFFFF;
     StreamOverBytes s(f.bytes());
     EXPECT_NO_THROW(s.stream.processHeader());
 }
 
 TEST(M3gObjectInputStream, PrintHeaderWritesFiveLines)
 {
-    ombrix_test::HeaderFields fields;
+    ombrix_writer::HeaderFields fields;
     fields.versionMinor = 0;
     fields.hasExternalReferences = true;
     fields.totalFileSize = 77;
@@ -268,7 +270,7 @@ TEST(M3gObjectInputStream, PrintHeaderWritesFiveLines)
 TEST(M3gObjectInputStream, UncompressDeliversTheInflatedDataThenStops)
 {
     const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8};
-    const Bytes packed = ombrix_test::zlibCompress(data);
+    const Bytes packed = ombrix_writer::zlibCompress(data);
     StreamOverBytes s(Bytes{0xEE, 0xEE, 0xEE, 0xEE}); // file bytes that must never be read
     EXPECT_EQ(s.stream.uncompress(packed.data(), uint32_t(packed.size()), uint32_t(data.size())), 8);
     s.stream.beginBufferedObjects();
@@ -291,7 +293,7 @@ TEST(M3gObjectInputStream, UncompressKeepsAtMostTheDeclaredLength)
     Bytes data(300000);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = uint8_t(i * 7);
-    const Bytes packed = ombrix_test::zlibCompress(data);
+    const Bytes packed = ombrix_writer::zlibCompress(data);
     const struct {
         uint32_t declared;
         int64_t produced;
@@ -314,7 +316,7 @@ TEST(M3gObjectInputStream, UncompressKeepsAtMostTheDeclaredLength)
 TEST(M3gObjectInputStream, UncompressOfBadDataYieldsNoBuffer)
 {
     const Bytes data(1000, 'x');
-    const Bytes packed = ombrix_test::zlibCompress(data);
+    const Bytes packed = ombrix_writer::zlibCompress(data);
     const Bytes garbage = {0x12, 0x34, 0x56, 0x78, 0x9A};
     const Bytes cut(packed.begin(), packed.begin() + long(packed.size() / 2));
     StreamOverBytes s(Bytes{});

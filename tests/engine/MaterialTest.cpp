@@ -17,8 +17,8 @@
 
 using ombrix_m3g::Material;
 using ombrix_test::loadObjects;
-using ombrix_test::MaterialFields;
-using ombrix_test::materialRecord;
+using ombrix_writer::MaterialFields;
+using ombrix_writer::materialRecord;
 using Vec4 = std::array<float, 4>;
 
 namespace {
@@ -323,7 +323,7 @@ TEST(Material, LoadFailures)
 
     const struct {
         const char* name;
-        ombrix_test::ObjectRecord record;
+        ombrix_writer::ObjectRecord record;
         const char* message;
     } cases[] = {
         {"track of the wrong class", materialRecord(trackIsAMaterial),

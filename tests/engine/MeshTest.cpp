@@ -28,10 +28,10 @@ using ombrix_m3g::TriangleStripArray;
 using ombrix_m3g::VertexArray;
 using ombrix_m3g::VertexBuffer;
 using ombrix_test::loadObjects;
-using ombrix_test::MeshFields;
-using ombrix_test::meshRecord;
-using ombrix_test::ObjectRecord;
-using ombrix_test::Submesh;
+using ombrix_writer::MeshFields;
+using ombrix_writer::meshRecord;
+using ombrix_writer::ObjectRecord;
+using ombrix_writer::Submesh;
 using AppearancePtr = boost::shared_ptr<Appearance>;
 using IndexBufferPtr = boost::shared_ptr<IndexBuffer>;
 using Refs = std::vector<boost::shared_ptr<Object3D>>;
@@ -80,18 +80,18 @@ std::string printed(Object3D& object)
 // index buffer (4), an appearance (5) and a group (6); the mesh under test is ObjectIndex 7.
 std::vector<ObjectRecord> meshScene(const MeshFields& mesh)
 {
-    ombrix_test::VertexArrayFields positions;
+    ombrix_writer::VertexArrayFields positions;
     positions.vertexCount = 3;
     positions.values = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    ombrix_test::VertexBufferFields vertices;
+    ombrix_writer::VertexBufferFields vertices;
     vertices.positions = 2;
-    ombrix_test::TriangleStripArrayFields strips;
+    ombrix_writer::TriangleStripArrayFields strips;
     strips.stripLengths = {3};
-    return {ombrix_test::vertexArrayRecord(positions),
-            ombrix_test::vertexBufferRecord(vertices),
-            ombrix_test::triangleStripArrayRecord(strips),
-            ombrix_test::appearanceRecord({}),
-            ombrix_test::groupRecord({}),
+    return {ombrix_writer::vertexArrayRecord(positions),
+            ombrix_writer::vertexBufferRecord(vertices),
+            ombrix_writer::triangleStripArrayRecord(strips),
+            ombrix_writer::appearanceRecord({}),
+            ombrix_writer::groupRecord({}),
             meshRecord(mesh)};
 }
 
@@ -365,10 +365,10 @@ TEST(Mesh, LoadRefusesBadReferences)
 
     // A submesh count the object cannot hold is refused before anything is made for it.
     std::vector<ObjectRecord> records = meshScene(MeshFields());
-    ombrix_test::FieldWriter w;
-    ombrix_test::encode(w, static_cast<const ombrix_test::NodeFields&>(MeshFields()));
+    ombrix_writer::FieldWriter w;
+    ombrix_writer::encode(w, static_cast<const ombrix_writer::NodeFields&>(MeshFields()));
     w.objectIndex(3).uint32(0x40000000).objectIndex(4).objectIndex(5);
-    records.back() = ombrix_test::object(14, w);
+    records.back() = ombrix_writer::object(14, w);
     EXPECT_THROW_EXACT(loadObjects(records), std::runtime_error, "M3gObjectInputStream: array length exceeds the data left");
 }
 

@@ -30,8 +30,8 @@ using ombrix_m3g::TriangleStripArray;
 using ombrix_m3g::VertexArray;
 using ombrix_m3g::VertexBuffer;
 using ombrix_test::loadObjects;
-using ombrix_test::MorphingMeshFields;
-using ombrix_test::ObjectRecord;
+using ombrix_writer::MorphingMeshFields;
+using ombrix_writer::ObjectRecord;
 using AppearancePtr = boost::shared_ptr<Appearance>;
 using ArrayPtr = boost::shared_ptr<VertexArray>;
 using BufferPtr = boost::shared_ptr<VertexBuffer>;
@@ -608,28 +608,28 @@ namespace {
 // buffer (5), an index buffer (6), an appearance (7) and a group (8); the mesh under test is 9.
 std::vector<ObjectRecord> morphScene(const MorphingMeshFields& mesh)
 {
-    ombrix_test::VertexArrayFields basePositions;
+    ombrix_writer::VertexArrayFields basePositions;
     basePositions.vertexCount = 3;
     basePositions.values = {0, 0, 0, 10, 0, 0, 0, 10, 0};
-    ombrix_test::VertexBufferFields base;
+    ombrix_writer::VertexBufferFields base;
     base.positions = 2;
-    ombrix_test::VertexArrayFields targetPositions = basePositions;
+    ombrix_writer::VertexArrayFields targetPositions = basePositions;
     targetPositions.values = {4, 4, 4, 14, 4, 4, 4, 14, 4};
-    ombrix_test::VertexBufferFields target;
+    ombrix_writer::VertexBufferFields target;
     target.positions = 4;
-    ombrix_test::TriangleStripArrayFields stripFields;
+    ombrix_writer::TriangleStripArrayFields stripFields;
     stripFields.stripLengths = {3};
-    return {ombrix_test::vertexArrayRecord(basePositions),
-            ombrix_test::vertexBufferRecord(base),
-            ombrix_test::vertexArrayRecord(targetPositions),
-            ombrix_test::vertexBufferRecord(target),
-            ombrix_test::triangleStripArrayRecord(stripFields),
-            ombrix_test::appearanceRecord({}),
-            ombrix_test::groupRecord({}),
-            ombrix_test::morphingMeshRecord(mesh)};
+    return {ombrix_writer::vertexArrayRecord(basePositions),
+            ombrix_writer::vertexBufferRecord(base),
+            ombrix_writer::vertexArrayRecord(targetPositions),
+            ombrix_writer::vertexBufferRecord(target),
+            ombrix_writer::triangleStripArrayRecord(stripFields),
+            ombrix_writer::appearanceRecord({}),
+            ombrix_writer::groupRecord({}),
+            ombrix_writer::morphingMeshRecord(mesh)};
 }
 
-MorphingMeshFields morphFields(std::vector<ombrix_test::MorphTarget> targets, uint32_t vertexBuffer = 3)
+MorphingMeshFields morphFields(std::vector<ombrix_writer::MorphTarget> targets, uint32_t vertexBuffer = 3)
 {
     MorphingMeshFields f;
     f.vertexBuffer = vertexBuffer;
@@ -695,10 +695,10 @@ TEST(MorphingMesh, LoadRefusesBadTargets)
     for (uint32_t count : {0x20000000u, 0xFFFFFFFFu, 2u}) {
         SCOPED_TRACE(count);
         std::vector<ObjectRecord> records = morphScene(MorphingMeshFields());
-        ombrix_test::FieldWriter w;
-        ombrix_test::encode(w, static_cast<const ombrix_test::MeshFields&>(morphFields({})));
+        ombrix_writer::FieldWriter w;
+        ombrix_writer::encode(w, static_cast<const ombrix_writer::MeshFields&>(morphFields({})));
         w.uint32(count).objectIndex(5).float32(1);
-        records.back() = ombrix_test::object(15, w);
+        records.back() = ombrix_writer::object(15, w);
         EXPECT_THROW_EXACT(loadObjects(records), std::runtime_error,
                            "M3gObjectInputStream: array length exceeds the data left");
     }

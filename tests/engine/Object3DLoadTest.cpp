@@ -9,8 +9,8 @@
 
 using ombrix_m3g::MapUserObject;
 using ombrix_m3g::ObjectList;
-using ombrix_test::Bytes;
-using ombrix_test::FieldWriter;
+using ombrix_writer::Bytes;
+using ombrix_writer::FieldWriter;
 using ombrix_test::TestObject;
 using ombrix_test::TestTrack;
 

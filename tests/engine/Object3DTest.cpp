@@ -5,6 +5,7 @@
 #include "TempFile.h"
 #include "TestObjects.h"
 
+#include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/M3gObjectInputStream.h"
 #include "ombrix_m3g/MapUserObject.h"
 #include "ombrix_m3g/Object3D.h"
@@ -443,6 +444,33 @@ TEST(Object3DFindTest, SharedReferenceReachedTwiceStillFound)
     EXPECT_EQ(target, root->find(4));
 }
 
+TEST(Object3DFindTest, ADeepChainOfGroupsIsSearchedWithoutRecursion)
+{
+    const int depth = 200000;
+    const int segment = 250;
+    // Hung a segment at a time, each built top-down on its own: adding a child checks the
+    // parent's ancestry, so node by node from the top would take quadratic time.
+    auto head = ombrix_m3g::Group::create();
+    boost::shared_ptr<ombrix_m3g::Group> bottom = head;
+    for (int built = 1; built < depth; built += segment) {
+        auto top = ombrix_m3g::Group::create();
+        auto last = top;
+        for (int i = 1; i < segment && built + i < depth; ++i) {
+            auto next = ombrix_m3g::Group::create();
+            last->addChild(next);
+            last = next;
+        }
+        bottom->addChild(top);
+        bottom = last;
+    }
+    bottom->setUserID(7);
+    bottom->addAnimationTrack(trackWithID(8));
+
+    EXPECT_EQ(bottom, head->find(7));
+    EXPECT_EQ(8, head->find(8)->getUserID());
+    EXPECT_FALSE(head->find(9));
+}
+
 // ---------------------------------------------------------------- duplicate
 
 TEST(Object3DDuplicateTest, CopiesIDAndSharesUserObjectAndTracks)
@@ -491,7 +519,7 @@ TEST(Object3DDuplicateTest, PlainObjectDuplicatesToDefaults)
 // A file may list one track twice; the list is then kept as read, and the copy keeps it too.
 TEST(Object3DDuplicateTest, TrackListedTwiceByLoadIsKept)
 {
-    ombrix_test::FieldWriter body;
+    ombrix_writer::FieldWriter body;
     body.uint32(6).uint32(2).objectIndex(1).objectIndex(1).uint32(0);
     ombrix_test::TempFile file(body.bytes());
     ombrix_m3g::M3gObjectInputStream stream;

@@ -15,8 +15,8 @@
 
 using ombrix_m3g::PolygonMode;
 using ombrix_test::loadObjects;
-using ombrix_test::PolygonModeFields;
-using ombrix_test::polygonModeRecord;
+using ombrix_writer::PolygonModeFields;
+using ombrix_writer::polygonModeRecord;
 
 namespace {
 
@@ -249,7 +249,7 @@ TEST(PolygonMode, LoadFailures)
 
     const struct {
         const char* name;
-        ombrix_test::ObjectRecord record;
+        ombrix_writer::ObjectRecord record;
         const char* message;
     } cases[] = {
         {"track of the wrong class", polygonModeRecord(trackIsAMode),

@@ -37,10 +37,10 @@ using ombrix_m3g::TriangleStripArray;
 using ombrix_m3g::VertexArray;
 using ombrix_m3g::VertexBuffer;
 using ombrix_m3g::World;
-using ombrix_test::BoneReference;
+using ombrix_writer::BoneReference;
 using ombrix_test::loadObjects;
-using ombrix_test::ObjectRecord;
-using ombrix_test::SkinnedMeshFields;
+using ombrix_writer::ObjectRecord;
+using ombrix_writer::SkinnedMeshFields;
 using AppearancePtr = boost::shared_ptr<Appearance>;
 using IndexBufferPtr = boost::shared_ptr<IndexBuffer>;
 using GroupPtr = boost::shared_ptr<Group>;
@@ -295,7 +295,7 @@ TEST(SkinnedMesh, RestPoseReproducesTheBase)
     rig.hand->setTransform(fromRows(QUARTER_TURN_Z));
     rig.hand->setTranslation(3, 0, 0);
     auto base = vertices(shortArray({100, -200, 300, -1000, 2000, 30, 8, 6, -4, 500, 600, 700, 2, 4, 6, -30, 31, 32}));
-    base->setNormals(byteArray({0, 0, 127, 0, 127, 0, 127, 0, 0, -90, 90, 0, 0, -127, 0, 1, 2, 3}));
+    base->setNormals(byteArray({0, 0, 127, 0, 127, 0, 127, 0, 0, -90, 90, 0, 0, -128, 0, 1, 2, 3}));
     auto mesh = skinnedMesh(base, rig.skeleton);
     bind(*mesh, rig.skeleton, 5, 0, 2);
     bind(*mesh, rig.arm, 1, 2, 2);
@@ -422,30 +422,45 @@ TEST(SkinnedMesh, NormalsTurnAtTheirOwnWidth)
     EXPECT_EQ(drawnPositions(*mesh), (Values{2, 3, 4}));
 }
 
-TEST(SkinnedMesh, PositionsWrapAndOverflowIsReported)
+TEST(SkinnedMesh, PositionsPastTheirWidthAreReportedAndDrawnUnderALargerScale)
 {
     Rig rig;
-    auto base = vertices(shortArray({32760, -32760, 32757, 0, 0, 0}));
+    const float bias[3] = {1, 2, 3};
+    auto base = vertices(shortArray({32760, -32760, 32757, 0, 0, 0}), 1.0f, bias);
     auto mesh = skinnedMesh(base, rig.skeleton);
     bind(*mesh, rig.arm, 1, 0, 2);
     rig.arm->setTranslation(10, -10, 10);
     const std::string err = skin(*mesh);
-    // 32770 and -32770 wrap to 16 bits; 32767 fits but is reported all the same.
-    EXPECT_EQ(drawnPositions(*mesh), (Values{-32766, 32766, 32767, 10, -10, 10}));
+    // 32770 and -32770 leave 16 bits; 32767 fits but is reported all the same. Every position
+    // is drawn at half its value under twice the scale, never wrapped.
+    EXPECT_EQ(drawnPositions(*mesh), (Values{16385, -16385, 16383, 5, -5, 5}));
+    float scaleBias[4];
+    mesh->getDrawVertexBuffer()->getPositions(scaleBias);
+    EXPECT_EQ(std::vector<float>(scaleBias, scaleBias + 4), (std::vector<float>{2, 1, 2, 3}));
+    const auto shown = mesh->getDrawVertexBuffer()->getVertex(0);
+    EXPECT_EQ(std::vector<float>(shown.begin(), shown.end()), (std::vector<float>{32771, -32768, 32769}));
     const std::string overflows = "++++++++++++++++++++++ X overflow!!  32770.00\n"
                                   "++++++++++++++++++++++ Y overflow!!  -32770.00\n"
                                   "++++++++++++++++++++++ Z overflow!!  32767.00\n";
     EXPECT_NE(err.find("Composite bone transform\n"), std::string::npos) << err;
     EXPECT_EQ(err.substr(err.size() - overflows.size()), overflows) << err;
+    // Back within range, the base's scale again.
+    rig.arm->setTranslation(0, 0, 0);
+    skin(*mesh);
+    EXPECT_EQ(drawnPositions(*mesh), values(base->getPositions(nullptr)));
+    mesh->getDrawVertexBuffer()->getPositions(scaleBias);
+    EXPECT_EQ(scaleBias[0], 1.0f);
 
-    // 8-bit positions wrap at their own width.
+    // 8-bit positions at their own width.
     Rig small;
     auto bytes = vertices(byteArray({120, -120, 3}));
     auto byteMesh = skinnedMesh(bytes, small.skeleton);
     bind(*byteMesh, small.arm, 1, 0, 1);
     small.arm->setTranslation(10, -10, 10);
     const std::string byteErr = skin(*byteMesh);
-    EXPECT_EQ(drawnPositions(*byteMesh), (Values{-126, 126, 13}));
+    EXPECT_EQ(drawnPositions(*byteMesh), (Values{65, -65, 6}));
+    byteMesh->getDrawVertexBuffer()->getPositions(scaleBias);
+    EXPECT_EQ(scaleBias[0], 2.0f);
     EXPECT_NE(byteErr.find("++++++++++++++++++++++ X overflow!!    130.00\n"), std::string::npos) << byteErr;
     EXPECT_NE(byteErr.find("++++++++++++++++++++++ Y overflow!!   -130.00\n"), std::string::npos) << byteErr;
     EXPECT_EQ(byteErr.find("Z overflow"), std::string::npos) << byteErr;
@@ -764,29 +779,29 @@ namespace {
 // ObjectIndex 10.
 std::vector<ObjectRecord> skinnedScene(const SkinnedMeshFields& mesh, const ObjectRecord* outside = nullptr)
 {
-    ombrix_test::VertexArrayFields positions;
+    ombrix_writer::VertexArrayFields positions;
     positions.vertexCount = 4;
     positions.values = {0, 0, 0, 10, 0, 0, 0, 10, 0, 10, 10, 0};
-    ombrix_test::VertexBufferFields vertexFields;
+    ombrix_writer::VertexBufferFields vertexFields;
     vertexFields.positions = 2;
-    ombrix_test::TriangleStripArrayFields strips;
+    ombrix_writer::TriangleStripArrayFields strips;
     strips.stripLengths = {4};
-    ombrix_test::GroupFields arm;
+    ombrix_writer::GroupFields arm;
     arm.children = {6};
-    arm.componentTransform = ombrix_test::ComponentTransform();
+    arm.componentTransform = ombrix_writer::ComponentTransform();
     arm.componentTransform->translation = {5, 0, 0};
-    ombrix_test::GroupFields skeleton;
+    ombrix_writer::GroupFields skeleton;
     skeleton.userID = 88;
     skeleton.children = {7};
-    return {ombrix_test::vertexArrayRecord(positions),
-            ombrix_test::vertexBufferRecord(vertexFields),
-            ombrix_test::triangleStripArrayRecord(strips),
-            ombrix_test::appearanceRecord({}),
-            ombrix_test::groupRecord({}),
-            ombrix_test::groupRecord(arm),
-            ombrix_test::groupRecord(skeleton),
-            outside ? *outside : ombrix_test::groupRecord({}),
-            ombrix_test::skinnedMeshRecord(mesh)};
+    return {ombrix_writer::vertexArrayRecord(positions),
+            ombrix_writer::vertexBufferRecord(vertexFields),
+            ombrix_writer::triangleStripArrayRecord(strips),
+            ombrix_writer::appearanceRecord({}),
+            ombrix_writer::groupRecord({}),
+            ombrix_writer::groupRecord(arm),
+            ombrix_writer::groupRecord(skeleton),
+            outside ? *outside : ombrix_writer::groupRecord({}),
+            ombrix_writer::skinnedMeshRecord(mesh)};
 }
 
 SkinnedMeshFields skinnedFields(uint32_t skeleton, std::vector<BoneReference> transforms)
@@ -921,17 +936,17 @@ TEST(SkinnedMesh, LoadRefusesASkeletonThatIsTakenOrAWorld)
 {
     const char* const TAKEN = "Attempt to add a skeleton that already has a parent";
     // A group read before the mesh that holds the skeleton.
-    ombrix_test::GroupFields holder;
+    ombrix_writer::GroupFields holder;
     holder.children = {8};
-    const ObjectRecord holderRecord = ombrix_test::groupRecord(holder);
+    const ObjectRecord holderRecord = ombrix_writer::groupRecord(holder);
     EXPECT_THROW_EXACT(loadObjects(skinnedScene(skinnedFields(8, {}), &holderRecord)), std::invalid_argument, TAKEN);
 
     // A second mesh on the skeleton of the first.
     std::vector<ObjectRecord> twice = skinnedScene(skinnedFields(8, {}));
-    twice.push_back(ombrix_test::skinnedMeshRecord(skinnedFields(8, {})));
+    twice.push_back(ombrix_writer::skinnedMeshRecord(skinnedFields(8, {})));
     EXPECT_THROW_EXACT(loadObjects(twice), std::invalid_argument, TAKEN);
 
-    const ObjectRecord world = ombrix_test::worldRecord({});
+    const ObjectRecord world = ombrix_writer::worldRecord({});
     EXPECT_THROW_EXACT(loadObjects(skinnedScene(skinnedFields(9, {}), &world)), std::invalid_argument,
                        "Child is a instance of World.");
 }

@@ -23,8 +23,8 @@ using ombrix_m3g::Appearance;
 using ombrix_m3g::Image2D;
 using ombrix_m3g::Object3D;
 using ombrix_test::loadObjects;
-using ombrix_test::ObjectRecord;
-using ombrix_test::Sprite3DFields;
+using ombrix_writer::ObjectRecord;
+using ombrix_writer::Sprite3DFields;
 using AppearancePtr = boost::shared_ptr<Appearance>;
 using Refs = std::vector<boost::shared_ptr<Object3D>>;
 
@@ -33,12 +33,12 @@ namespace {
 // Image (ObjectIndex 2), appearance (3) and group (4); the sprite under test is 5.
 std::vector<ObjectRecord> spriteScene(const Sprite3DFields& sprite)
 {
-    ombrix_test::Image2DFields image;
+    ombrix_writer::Image2DFields image;
     image.isMutable = true;
     image.width = 300;
     image.height = 20;
-    return {ombrix_test::image2DRecord(image), ombrix_test::appearanceRecord({}), ombrix_test::groupRecord({}),
-            ombrix_test::sprite3DRecord(sprite)};
+    return {ombrix_writer::image2DRecord(image), ombrix_writer::appearanceRecord({}), ombrix_writer::groupRecord({}),
+            ombrix_writer::sprite3DRecord(sprite)};
 }
 
 Sprite3DFields spriteFields(uint32_t image, uint32_t appearance)

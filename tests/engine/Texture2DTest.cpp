@@ -16,11 +16,11 @@
 
 using ombrix_m3g::Image2D;
 using ombrix_m3g::Texture2D;
-using ombrix_test::Image2DFields;
-using ombrix_test::image2DRecord;
+using ombrix_writer::Image2DFields;
+using ombrix_writer::image2DRecord;
 using ombrix_test::loadObjects;
-using ombrix_test::Texture2DFields;
-using ombrix_test::texture2DRecord;
+using ombrix_writer::Texture2DFields;
+using ombrix_writer::texture2DRecord;
 
 namespace {
 
@@ -298,7 +298,7 @@ TEST(Texture2D, LoadReadsEveryField)
 {
     Texture2DFields fields;
     fields.userID = 21;
-    ombrix_test::ComponentTransform component;
+    ombrix_writer::ComponentTransform component;
     component.translation = {4, 5, 6};
     fields.componentTransform = component;
     fields.image = 2; // the first object of a file is ObjectIndex 2
@@ -362,10 +362,10 @@ TEST(Texture2D, LoadFailures)
         return texture2DRecord(f);
     };
     const auto image = image2DRecord(squareImageFields());
-    const auto fog = ombrix_test::fogRecord(ombrix_test::FogFields());
+    const auto fog = ombrix_writer::fogRecord(ombrix_writer::FogFields());
     const struct {
         const char* name;
-        std::vector<ombrix_test::ObjectRecord> records;
+        std::vector<ombrix_writer::ObjectRecord> records;
         const char* message;
     } runtimeErrors[] = {
         {"index 0", {image, texture(0)}, INDEX_MESSAGE},

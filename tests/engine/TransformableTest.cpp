@@ -21,9 +21,9 @@
 using ombrix_m3g::Group;
 using ombrix_m3g::Transform;
 using ombrix_m3g::Transformable;
-using ombrix_test::ComponentTransform;
+using ombrix_writer::ComponentTransform;
 using ombrix_test::TestTransformable;
-using ombrix_test::TransformableFields;
+using ombrix_writer::TransformableFields;
 
 namespace {
 
@@ -165,9 +165,9 @@ ombrix_m3g::ObjectList fileObjects()
     return ombrix_m3g::ObjectList(2); // the null entry and the header's
 }
 
-ombrix_test::Bytes encoded(const TransformableFields& fields)
+ombrix_writer::Bytes encoded(const TransformableFields& fields)
 {
-    ombrix_test::FieldWriter w;
+    ombrix_writer::FieldWriter w;
     encode(w, fields);
     return w.bytes();
 }

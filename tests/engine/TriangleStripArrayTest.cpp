@@ -17,8 +17,8 @@
 using ombrix_m3g::IndexBuffer;
 using ombrix_m3g::TriangleStripArray;
 using ombrix_test::loadObjects;
-using ombrix_test::TriangleStripArrayFields;
-using ombrix_test::triangleStripArrayRecord;
+using ombrix_writer::TriangleStripArrayFields;
+using ombrix_writer::triangleStripArrayRecord;
 using Ints = std::vector<int>;
 
 namespace {
@@ -442,7 +442,7 @@ TEST(TriangleStripArray, LoadFailures)
         fields.startIndex = c.start;
         fields.indices = c.indices;
         fields.stripLengths = c.lengths;
-        const std::vector<ombrix_test::ObjectRecord> records = {triangleStripArrayRecord(fields)};
+        const std::vector<ombrix_writer::ObjectRecord> records = {triangleStripArrayRecord(fields)};
         if (c.kind == 0)
             EXPECT_THROW_EXACT(loadObjects(records), std::runtime_error, c.message);
         else if (c.kind == 1)

@@ -19,8 +19,8 @@
 
 using ombrix_m3g::VertexArray;
 using ombrix_test::loadObjects;
-using ombrix_test::VertexArrayFields;
-using ombrix_test::vertexArrayRecord;
+using ombrix_writer::VertexArrayFields;
+using ombrix_writer::vertexArrayRecord;
 using Array = boost::shared_ptr<VertexArray>;
 using Vec4 = std::array<float, 4>;
 

@@ -21,10 +21,10 @@ using ombrix_m3g::Object3D;
 using ombrix_m3g::VertexArray;
 using ombrix_m3g::VertexBuffer;
 using ombrix_test::loadObjects;
-using ombrix_test::VertexArrayFields;
-using ombrix_test::vertexArrayRecord;
-using ombrix_test::VertexBufferFields;
-using ombrix_test::vertexBufferRecord;
+using ombrix_writer::VertexArrayFields;
+using ombrix_writer::vertexArrayRecord;
+using ombrix_writer::VertexBufferFields;
+using ombrix_writer::vertexBufferRecord;
 using Array = boost::shared_ptr<VertexArray>;
 using Buffer = boost::shared_ptr<VertexBuffer>;
 using ScaleBias = std::array<float, 4>;
@@ -723,7 +723,7 @@ TEST_F(VertexBufferTest, LoadReferenceFailures)
     array.vertexCount = 1;
     array.values = {1, 2, 3};
     const auto arrayRecord = vertexArrayRecord(array);
-    const auto group = ombrix_test::groupRecord(ombrix_test::GroupFields());
+    const auto group = ombrix_writer::groupRecord(ombrix_writer::GroupFields());
 
     const struct {
         const char* name;

@@ -23,15 +23,15 @@ using ombrix_m3g::Group;
 using ombrix_m3g::Light;
 using ombrix_m3g::Object3D;
 using ombrix_m3g::World;
-using ombrix_test::cameraRecord;
-using ombrix_test::CameraFields;
-using ombrix_test::groupRecord;
-using ombrix_test::GroupFields;
-using ombrix_test::lightRecord;
-using ombrix_test::LightFields;
+using ombrix_writer::cameraRecord;
+using ombrix_writer::CameraFields;
+using ombrix_writer::groupRecord;
+using ombrix_writer::GroupFields;
+using ombrix_writer::lightRecord;
+using ombrix_writer::LightFields;
 using ombrix_test::loadObjects;
-using ombrix_test::worldRecord;
-using ombrix_test::WorldFields;
+using ombrix_writer::worldRecord;
+using ombrix_writer::WorldFields;
 
 namespace {
 
@@ -345,7 +345,7 @@ TEST(World, ReferenceOverflowNamesWhatDidNotFit)
                        "Background exceeds reference count in getReferences");
 }
 
-TEST(World, DuplicateSharesTheBackgroundAndLeavesNoActiveCamera)
+TEST(World, DuplicateSharesTheBackgroundAndTakesItsCopyOfTheActiveCamera)
 {
     auto world = World::create();
     world->setUserID(3);
@@ -365,7 +365,6 @@ TEST(World, DuplicateSharesTheBackgroundAndLeavesNoActiveCamera)
     EXPECT_NE(copy, world);
     EXPECT_EQ(copy->getUserID(), 3);
     EXPECT_EQ(copy->getBackground(), background); // the same object
-    EXPECT_FALSE(copy->getActiveCamera());
     EXPECT_EQ(copy->getRoot(), copy);
 
     ASSERT_EQ(copy->getChildCount(), 1);
@@ -376,6 +375,7 @@ TEST(World, DuplicateSharesTheBackgroundAndLeavesNoActiveCamera)
     ASSERT_TRUE(copiedCamera);
     ASSERT_TRUE(copiedLight);
     EXPECT_NE(copiedCamera, camera);
+    EXPECT_EQ(copy->getActiveCamera(), copiedCamera);
     EXPECT_EQ(copiedCamera->getProjectionParams(nullptr), Camera::PERSPECTIVE);
     EXPECT_EQ(copy->getCameras(), only(copiedCamera));
     EXPECT_EQ(copy->getLights(), only(copiedLight));
@@ -386,9 +386,15 @@ TEST(World, DuplicateSharesTheBackgroundAndLeavesNoActiveCamera)
     EXPECT_EQ(world->getCameras(), only(camera));
     EXPECT_EQ(world->getLights(), only(light));
 
+    // A camera outside the tree is shared.
+    auto outside = Camera::create();
+    world->setActiveCamera(outside);
+    EXPECT_EQ(boost::dynamic_pointer_cast<World>(world->duplicate())->getActiveCamera(), outside);
+
     auto bare = boost::dynamic_pointer_cast<World>(World::create()->duplicate());
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->getBackground());
+    EXPECT_FALSE(bare->getActiveCamera());
 }
 
 TEST(World, LoadsChildrenAndTheActiveCamera)

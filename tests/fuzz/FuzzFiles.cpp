@@ -5,9 +5,9 @@ namespace ombrix_fuzz {
 
 namespace {
 
-ombrix_test::Bytes gradient(int width, int height)
+ombrix_writer::Bytes gradient(int width, int height)
 {
-    ombrix_test::Bytes pixels(size_t(width) * height * 3);
+    ombrix_writer::Bytes pixels(size_t(width) * height * 3);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = uint8_t(i * 29);
     return pixels;
@@ -15,7 +15,7 @@ ombrix_test::Bytes gradient(int width, int height)
 
 }
 
-ombrix_test::Bytes referencedPng()
+ombrix_writer::Bytes referencedPng()
 {
     ombrix_test::PngImage image;
     image.width = 4;
@@ -24,7 +24,7 @@ ombrix_test::Bytes referencedPng()
     return ombrix_test::writePng(image);
 }
 
-ombrix_test::Bytes referencedJpeg()
+ombrix_writer::Bytes referencedJpeg()
 {
     ombrix_test::JpegImage image;
     image.width = 8;

@@ -12,8 +12,8 @@ const char* const REFERENCED_PNG = "ref.png";
 const char* const REFERENCED_JPEG = "ref.jpg";
 
 // A small RGB PNG and a small RGB JPEG.
-ombrix_test::Bytes referencedPng();
-ombrix_test::Bytes referencedJpeg();
+ombrix_writer::Bytes referencedPng();
+ombrix_writer::Bytes referencedJpeg();
 
 // The image target's first byte picks the file name's ending and so the decoder: even for
 // ".png", odd for ".jpg"; the rest is the file.

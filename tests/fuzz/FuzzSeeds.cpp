@@ -16,6 +16,7 @@
 namespace {
 
 using namespace ombrix_test;
+using namespace ombrix_writer;
 
 void writeSeed(const std::filesystem::path& path, const Bytes& bytes)
 {

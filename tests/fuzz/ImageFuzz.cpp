@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const char* suffix = data[0] % 2 == ombrix_fuzz::IMAGE_AS_PNG ? ".png" : ".jpg";
-    const ombrix_test::TempFile file(ombrix_test::Bytes(data + 1, data + size), suffix);
+    const ombrix_test::TempFile file(ombrix_writer::Bytes(data + 1, data + size), suffix);
     ombrix_m3g::ObjectList objects;
     try {
         ombrix_m3g::Loader::load(file.path().c_str(), objects);

@@ -16,7 +16,7 @@
 
 namespace {
 
-void writeFile(const std::string& path, const ombrix_test::Bytes& bytes)
+void writeFile(const std::string& path, const ombrix_writer::Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -55,7 +55,7 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const ScratchFolder scratch;
-    const ombrix_test::TempFile file(ombrix_test::Bytes(data, data + size), ".m3g");
+    const ombrix_test::TempFile file(ombrix_writer::Bytes(data, data + size), ".m3g");
     ombrix_m3g::ObjectList objects;
     try {
         ombrix_m3g::Loader::load(file.path().c_str(), objects);

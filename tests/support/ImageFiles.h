@@ -10,6 +10,8 @@
 
 namespace ombrix_test {
 
+using ombrix_writer::Bytes;
+
 // PNG colour types, as written in the IHDR chunk.
 enum PngColourType : int { PNG_GREY = 0, PNG_RGB = 2, PNG_PALETTE = 3, PNG_GREY_ALPHA = 4, PNG_RGBA = 6 };
 

@@ -5,6 +5,10 @@
 
 namespace ombrix_test {
 
+using ombrix_writer::M3gFile;
+using ombrix_writer::ObjectRecord;
+using ombrix_writer::Section;
+
 LoadResult loadFile(const M3gFile& file)
 {
     TempFile temp(file.bytes());

@@ -16,8 +16,8 @@ struct LoadResult {
 };
 
 // Writes the objects into one stored section of a file and loads it with Loader::load.
-LoadResult loadObjects(const std::vector<ObjectRecord>& objects);
-LoadResult loadFile(const M3gFile& file);
+LoadResult loadObjects(const std::vector<ombrix_writer::ObjectRecord>& objects);
+LoadResult loadFile(const ombrix_writer::M3gFile& file);
 
 }
 

@@ -10,7 +10,7 @@ namespace ombrix_test {
 // An M3G stream opened on a temporary file holding the given bytes.
 class StreamOverBytes {
 public:
-    explicit StreamOverBytes(const Bytes& bytes) : m_file(bytes)
+    explicit StreamOverBytes(const ombrix_writer::Bytes& bytes) : m_file(bytes)
     {
         stream.open(m_file.path(), std::ios::in | std::ios::binary);
     }

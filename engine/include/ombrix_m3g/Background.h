@@ -4,6 +4,8 @@
 #include "ombrix_m3g/Object3D.h"
 #include "ombrix_m3g/Rect.h"
 
+#include <cstdint>
+
 namespace ombrix_m3g {
 
 class Image2D;
@@ -46,7 +48,7 @@ public:
     int getCropHeight() const { return m_crop.height; }
 
     // Draws the image over [left, right] x [bottom, top] in window coordinates.
-    void drawBackgroundImage(int left, int right, int top, int bottom);
+    void drawBackgroundImage(int64_t left, int64_t right, int64_t top, int64_t bottom);
     const float* getTexCoords() const { return m_texCoords; }
 
     void load(M3gObjectInputStream& stream, const ObjectList& objects);

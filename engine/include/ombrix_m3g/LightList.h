@@ -1,6 +1,8 @@
 #ifndef OMBRIX_M3G_LIGHTLIST_H
 #define OMBRIX_M3G_LIGHTLIST_H
 
+#include "ombrix_m3g/Transform.h"
+
 #include <boost/shared_ptr.hpp>
 
 #include <vector>
@@ -8,21 +10,27 @@
 namespace ombrix_m3g {
 
 class Light;
-class Transform;
 
 // The lights of immediate rendering: entry i is bound to the OpenGL ES light GL_LIGHT0 + i.
+// Each keeps the transform it was given (the identity for none), for getTransform.
 class LightList {
 public:
     int addLight(const boost::shared_ptr<Light>& light, const Transform* transform);
     void setLight(int index, const boost::shared_ptr<Light>& light, const Transform* transform);
     const boost::shared_ptr<Light>& getLight(int index) const;
+    // The transform of entry index, which must exist.
+    const Transform& getTransform(int index) const { return m_lights[size_t(index)].transform; }
     void removeAll();
     // Enables each light whose scope shares a bit with `scope`, disables the others.
     void applyLights(int scope);
     int size() const { return int(m_lights.size()); }
 
 private:
-    std::vector<boost::shared_ptr<Light>> m_lights;
+    struct Entry {
+        boost::shared_ptr<Light> light;
+        Transform transform;
+    };
+    std::vector<Entry> m_lights;
     unsigned m_lightSpace = 0; // s_lightSpaceGeneration when the lights were last applied
 };
 

@@ -141,7 +141,6 @@ private:
     Object3D(const Object3D&) = delete;
     Object3D& operator=(const Object3D&) = delete;
 
-    boost::shared_ptr<Object3D> findIn(int userID, std::set<const Object3D*>& visited);
     int collectAnimation(int worldTime);
     void applyAnimation();
 

@@ -122,28 +122,28 @@ private:
     void buildInfluences();
     // The covered vertices' accumulators from the base values as they are now; returns the OR
     // of their magnitudes.
-    uint32_t accumulatePositions(const VertexArray* base, VertexArray& skinned) const;
+    uint64_t accumulatePositions(const VertexArray* base, VertexArray& skinned) const;
     void accumulateNormals(const VertexArray* base, VertexArray& skinned) const;
     // The 16-bit output from the accumulators under the shift their magnitudes need, and the
     // position scale that reads it.
-    void writeSkinnedOutput(VertexBuffer& skinned, uint32_t magnitudes);
+    void writeSkinnedOutput(VertexBuffer& skinned, uint64_t magnitudes);
     // Copies the records and rest transforms of original onto this copy's bones.
     void copySkinning(const SkinnedMesh& original);
 
     boost::shared_ptr<Group> m_skeleton;
     std::vector<float> m_inverseWeightSums;
-    std::vector<int> m_weightSums;
+    std::vector<int64_t> m_weightSums;
     int m_skinVertexCount = 0;
     int m_boneCount = 0;
     Transform m_positionTransform; // stored base value to scaled and biased position
     std::vector<boost::shared_ptr<BoneVertexTransform>> m_boneVertexTransforms;
     std::vector<int> m_recordGroups; // the group of each record
-    int32_t m_shiftMasks[16];
+    int64_t m_shiftMasks[48]; // one per output shift
     std::vector<boost::shared_ptr<BoneGroup>> m_bones;
     std::vector<Influence> m_influences;
     std::vector<SkinSpan> m_spans;
     bool m_influencesStale = true;
-    uint32_t m_uncoveredMagnitudes = 0; // of the vertices no record covers, fixed at set-up
+    uint64_t m_uncoveredMagnitudes = 0; // of the vertices no record covers, fixed at set-up
     std::vector<std::pair<Node*, Transform>> m_walk; // the skeleton walk of each draw
 #else
     // Hands the children a traversal visits to the bone set-up, which walks them itself so
@@ -206,6 +206,10 @@ private:
     void addPositionShare(const T* in, T* out, size_t first, size_t end, const Influence& influence);
     template <class T>
     void skinNormals(const VertexArray& base, VertexArray& drawn) const;
+    // Stores positions some of which left the element's range under a scale larger by a power
+    // of two at which all of them fit; returns the power.
+    template <class T>
+    int refitPositions(const VertexArray& base, VertexArray& drawn);
     // The slow path of skinning: the sums that do not fit are stored wrapped and reported.
     template <class T>
     __attribute__((noinline, cold)) void storeOverflows(int record, const float* sums, T* slots);
@@ -216,7 +220,7 @@ private:
     boost::shared_ptr<Group> m_skeleton;
     BoneMap m_boneMap;
     std::vector<float> m_inverseWeightSums;
-    std::vector<int> m_weightSums;
+    std::vector<int64_t> m_weightSums;
     int m_skinVertexCount = 0;
     std::vector<boost::shared_ptr<BoneVertexTransform>> m_boneVertexTransforms;
     // Derived from the records when they change, reused by every draw.
@@ -231,6 +235,7 @@ private:
     std::vector<Overflow> m_overflows;
     std::vector<Overflow> m_sortedOverflows;
     std::vector<uint32_t> m_overflowStart;
+    std::vector<float> m_refitPositions;
     std::string m_diagnostics;
 #endif
 };

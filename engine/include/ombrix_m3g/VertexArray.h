@@ -61,13 +61,14 @@ public:
     void printValues() const;
 
 #ifdef OMBRIX_M3G_HANDSET
-    // The fixed-point skinning's storage: one 16.16 accumulator per component value and the
-    // 16-bit output, which a 2-byte array keeps in its own values and a 1-byte array beside
-    // them. Empty until allocateSkinning.
+    // The fixed-point skinning's storage: one 16.16 accumulator per component value, 64 bits
+    // wide so that no position of 16-bit range under any scale and bias wraps, and the 16-bit
+    // output, which a 2-byte array keeps in its own values and a 1-byte array beside them.
+    // Empty until allocateSkinning.
     void allocateSkinning();
     bool hasSkinnedOutput() const { return !m_fixedComponents.empty(); }
-    int32_t* fixedComponents() { return m_fixedComponents.data(); }
-    const int32_t* fixedComponents() const { return m_fixedComponents.data(); }
+    int64_t* fixedComponents() { return m_fixedComponents.data(); }
+    const int64_t* fixedComponents() const { return m_fixedComponents.data(); }
     int16_t* skinnedShorts() { return m_componentSize == 2 ? m_values.data() : m_skinnedShorts.data(); }
     const int16_t* skinnedShorts() const { return m_componentSize == 2 ? m_values.data() : m_skinnedShorts.data(); }
 #endif
@@ -94,7 +95,7 @@ private:
     std::vector<int16_t> m_values;
     std::vector<uint8_t> m_rgbaColors;
 #ifdef OMBRIX_M3G_HANDSET
-    std::vector<int32_t> m_fixedComponents;
+    std::vector<int64_t> m_fixedComponents;
     std::vector<int16_t> m_skinnedShorts;
 #endif
 };

@@ -88,6 +88,9 @@ private:
     // Makes the texture table on first use; grows it when the texture-unit limit rose since.
     void ensureTexUnits();
     bool countMismatch(const boost::shared_ptr<VertexArray>& array) const;
+    // Arrays set while the buffer had no positions were checked against none: throws
+    // std::runtime_error naming the first array whose vertex count differs from the positions'.
+    void checkArraysAgree() const;
 
     uint8_t m_defaultColor[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     std::vector<TexUnit> m_texUnits; // sized by the texture-unit limit when made

@@ -46,6 +46,8 @@ protected:
     void init();
 
 private:
+    boost::shared_ptr<Camera> activeCameraOfCopy(const boost::shared_ptr<Node>& copy) const;
+
     boost::shared_ptr<Background> m_background;
     boost::shared_ptr<Camera> m_activeCamera;
     std::vector<boost::shared_ptr<Camera>> m_cameras;

@@ -30,7 +30,7 @@ ShellConfig bitmapCarouselBuild(const Settings& settings)
     config.gesturesNeedEnabling = false;
     config.statusCreationText = "Not connected yet.";
     config.firstUser = 2;
-    config.loadContent = [settings](CarouselContent& carousel) {
+    config.loadContent = [settings](CarouselContent& carousel, const AbortCheck&) {
         carousel.userCount = BITMAP_PANELS;
         carousel.pictureWidth = 64;
         carousel.pictureHeight = 64;

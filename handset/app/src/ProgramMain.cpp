@@ -17,7 +17,9 @@ int runProgram(int argc, char** argv, ShellConfig (*build)(const Settings&))
         return 2;
     }
     if (settings.helpRequested) {
-        std::printf("%s", Settings::help(argv[0]).c_str());
+        std::printf("%s", Settings::help(argv[0], settings).c_str());
+        for (const std::string& problem : settings.problems)
+            std::fprintf(stderr, "%s: %s\n", argv[0], problem.c_str());
         return 0;
     }
     std::unique_ptr<WindowBackend> backend;

@@ -17,7 +17,8 @@ Shell::Shell(ShellConfig config, Settings settings, WindowBackend& backend, Sens
       m_sensor(sensor),
       m_turnMutex(NamedMutex::open(TURN_MUTEX)),
       m_scrollMutex(NamedMutex::open(SCROLL_MUTEX)),
-      m_gestureEnabled(!m_config.gesturesNeedEnabling)
+      m_gestureEnabled(!m_config.gesturesNeedEnabling),
+      m_browsers(m_settings.browser, m_settings.browserWaitMs)
 {
 }
 
@@ -35,7 +36,7 @@ int Shell::run()
         std::printf("failed to initialize instance!!!\n");
         return 0;
     }
-    if (loadContent() != 0)
+    if (loadContent() != 0 && !exitRequested())
         setStatus("Loading failed");
     return messageLoop();
 }
@@ -57,7 +58,7 @@ bool Shell::initInstance()
 int Shell::loadContent()
 {
     CarouselContent content;
-    const int result = m_config.loadContent(content);
+    const int result = m_config.loadContent(content, [this] { return exitRequested(); });
     if (result != 0)
         return result;
     m_carousel = std::make_unique<Carousel>(std::move(content), m_config.firstUser);
@@ -217,7 +218,8 @@ void Shell::openVideo()
     const std::string url = m_config.videoUrl(user, item);
     if (onBrowserLaunch)
         onBrowserLaunch(url);
-    launchBrowser(m_settings.browser, url, m_settings.browserWaitMs);
+    if (!m_browsers.open(url))
+        std::printf("Video key ignored: %zu videos wait for the browser\n", BrowserQueue::MAX_WAITING);
 }
 
 void Shell::exitProgram()
@@ -251,6 +253,14 @@ void Shell::sendCommand(int commandId)
 void Shell::setStatus(const std::string& text)
 {
     m_windows.setWindowText(m_statusWindow, text);
+}
+
+bool Shell::exitRequested() const
+{
+    return m_windows.hasPosted([this](const Message& message) {
+        return message.window == m_mainWindow && message.message == WM_COMMAND &&
+               (message.wParam & 0xFFFF) == IDM_EXIT;
+    });
 }
 
 std::string Shell::statusText() const

@@ -36,8 +36,8 @@ ShellConfig webCarouselBuild(const Settings& settings)
     // The tables stay with the program: the video key and the status line read them later.
     auto content = std::make_shared<WebContent>();
     const auto urls = std::make_shared<ServiceUrls>(settings);
-    config.loadContent = [settings, content](CarouselContent& carousel) {
-        const int result = loadWebContent(settings, *content);
+    config.loadContent = [settings, content](CarouselContent& carousel, const AbortCheck& leaving) {
+        const int result = loadWebContent(settings, *content, leaving);
         if (result != LOAD_OK)
             return result;
         carousel.userCount = content->userCount();

@@ -53,30 +53,39 @@ bool writeCacheFile(const std::string& path, const std::vector<std::uint8_t>& pi
 
 }
 
-int loadWebContent(const Settings& settings, WebContent& content)
+int loadWebContent(const Settings& settings, WebContent& content, const AbortCheck& leaving)
 {
     const ServiceUrls urls(settings);
     std::vector<char> buffer(HTTP_BUFFER_SIZE);
+    // One byte past the cap tells a larger thumbnail, one more holds the terminator.
+    std::vector<char> thumbnail(MAX_THUMBNAIL_BYTES + 2);
     content = WebContent();
     std::error_code ignored; // a directory that cannot be made shows as a failed cache write
     std::filesystem::create_directories(settings.dataDir, ignored);
-    int r = httpGet(urls.watchList, buffer.data(), buffer.size(), settings.httpTimeoutMs);
+    // A failed request gives `base` minus its result; a request ended by leaving gives no code.
+    const auto get = [&](const std::string& url, std::vector<char>& into) {
+        return httpGet(url, into.data(), into.size(), settings.httpTimeoutMs, leaving);
+    };
+    const auto failure = [](int base, int r) { return r == HTTP_ABORTED ? int(LOAD_CANCELLED) : base - r; };
+    int r = get(urls.watchList, buffer);
     if (r < 0)
-        return -r;
+        return failure(0, r);
     content.userNames.push_back(FIXED_USER);
     for (std::string& name : parseWatchList(std::string_view(buffer.data(), std::size_t(r))))
         content.userNames.push_back(std::move(name));
     for (int u = 0; u < content.userCount(); ++u) {
-        r = httpGet(urls.rss(content.userNames[u]), buffer.data(), buffer.size(), settings.httpTimeoutMs);
+        r = get(urls.rss(content.userNames[u]), buffer);
         if (r < 0)
-            return 100 - r;
+            return failure(100, r);
         content.items.push_back(parseRssItems(std::string_view(buffer.data(), std::size_t(r))));
         for (std::size_t k = 0; k < content.items[u].size(); ++k) {
-            r = httpGet(urls.thumbnail(content.items[u][k].link), buffer.data(), buffer.size(), settings.httpTimeoutMs);
+            r = get(urls.thumbnail(content.items[u][k].link), thumbnail);
             if (r < 0)
-                return 200 - r;
+                return failure(200, r);
+            if (std::size_t(r) > MAX_THUMBNAIL_BYTES)
+                return LOAD_THUMB_DECODE_FAILED;
             const std::vector<std::uint8_t> pixels =
-                decodeJpegThumbnail(reinterpret_cast<const std::uint8_t*>(buffer.data()), std::size_t(r));
+                decodeJpegThumbnail(reinterpret_cast<const std::uint8_t*>(thumbnail.data()), std::size_t(r));
             if (pixels.empty())
                 return LOAD_THUMB_DECODE_FAILED;
             const std::string path = settings.documentPath(thumbnailFileName(u, int(k)));

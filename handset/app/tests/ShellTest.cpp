@@ -40,9 +40,9 @@ protected:
             shell->setStatus("Loading failed");
         startOutput = testing::internal::GetCapturedStdout();
     }
-    void startWeb(SampleService::Override override = nullptr)
+    void startWeb(SampleService::Override override = nullptr, std::vector<SampleUser> users = sampleUsers())
     {
-        service = std::make_unique<SampleService>(sampleUsers(), override);
+        service = std::make_unique<SampleService>(std::move(users), override);
         settings = testSettings(service->host(), data.path());
         start(webCarouselBuild(settings));
     }
@@ -80,7 +80,7 @@ protected:
 ShellConfig failingBuild(const Settings& settings)
 {
     ShellConfig config = webCarouselBuild(settings);
-    config.loadContent = [](CarouselContent&) { return 2; };
+    config.loadContent = [](CarouselContent&, const AbortCheck&) { return 2; };
     return config;
 }
 
@@ -262,6 +262,56 @@ TEST_F(ShellFixture, TurnsReachTheRenderThreadAndShowTheNextUser)
     EXPECT_EQ(shell->counters().nextItemSteps, 0);
 }
 
+// Turns that bring the carousel back to its start: their rotations multiply to the identity
+// only within rounding, and the program must go on drawing and naming users after them.
+TEST_F(ShellFixture, TurnsBackToTheStartKeepTheCarouselDrawingAndNaming)
+{
+    const std::intptr_t RIGHT = 0xEF0000, LEFT = 0xEE0000;
+    std::vector<SampleUser> five = sampleUsers();
+    five.push_back({"pim", {{"v5001", "Pier at noon", {90, 60, 200}}}});
+    const struct {
+        int users;
+        // Keys of one group are pressed together, so their turns share frames; each group
+        // ends before the next one starts.
+        std::vector<std::vector<std::intptr_t>> groups;
+    } cases[] = {
+        {1, {{RIGHT}}},
+        {1, {{LEFT, RIGHT}}},
+        {2, {{RIGHT}, {LEFT}}},
+        {2, {{LEFT}, {LEFT}}},
+        {4, {{RIGHT}, {LEFT}}},
+        {4, {{RIGHT, LEFT}}},
+        {5, {{LEFT}, {RIGHT}}},
+        {5, {{RIGHT, LEFT}, {RIGHT}, {LEFT}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.users << " users, " << c.groups.size() << " key groups");
+        if (shell) {
+            command(IDM_EXIT);
+            shell.reset();
+        }
+        const std::vector<SampleUser> users(five.begin(), five.begin() + c.users);
+        startWeb(nullptr, users);
+        ASSERT_NE(shell->carousel(), nullptr);
+        const int start = shell->carousel()->currentUser();
+        StepCounters& counters = shell->counters();
+        for (const auto& group : c.groups) {
+            for (std::intptr_t pressed : group)
+                key(WM_KEYDOWN, pressed);
+            EXPECT_TRUE(serveUntil([&] { return counters.nextUserSteps == 0 && counters.prevUserSteps == 0; }));
+        }
+        EXPECT_EQ(shell->carousel()->currentUser(), start);
+        // Frames go on being drawn, and the next turn still names its user.
+        const long frames = shell->renderThread()->framesDrawn();
+        EXPECT_TRUE(serveUntil([&] { return shell->renderThread()->framesDrawn() > frames + 2; }));
+        const size_t statuses = backend->statusHistory().size();
+        key(WM_KEYDOWN, RIGHT);
+        const std::string next = users[size_t(start + 1) % users.size()].name;
+        EXPECT_TRUE(serveUntil([&] { return backend->statusHistory().size() > statuses && shell->statusText() == next; }));
+        EXPECT_FALSE(shell->renderThread()->finished());
+    }
+}
+
 TEST_F(ShellFixture, TheVideoKeyOpensTheHighlightedItem)
 {
     startWeb();
@@ -331,4 +381,32 @@ TEST_F(ShellFixture, TheEarlierBuildLeavesMissingBitmapsUntextured)
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(panelTexture(shell->carousel()->panel(0)));
     EXPECT_FALSE(panelTexture(shell->carousel()->panel(1)));
+}
+
+// Leaving while the content loads.
+
+TEST(ShellLeavingTest, ExitDuringLoadingEndsTheLoadWithoutAFailure)
+{
+    // Every request takes a second: the whole content would take fifteen.
+    SampleService service(sampleUsers(), [](const std::string& path, HttpResponse& response) {
+        response = serveSample(sampleUsers(), path);
+        response.delay = std::chrono::seconds(1);
+        return true;
+    });
+    TempDir data;
+    const Settings settings = testSettings(service.host(), data.path());
+    HeadlessBackend backend;
+    RecordingSensorCommands sensor;
+    Shell shell(webCarouselBuild(settings), settings, backend, sensor);
+    std::thread user([&] {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while ((shell.mainWindow() == 0 || service.paths().empty()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        shell.windowManager().post({shell.mainWindow(), WM_COMMAND, IDM_EXIT, 0});
+    });
+    EXPECT_EQ(shell.run(), 0);
+    user.join();
+    EXPECT_EQ(backend.statusHistory(), (std::vector<std::string>{"Not connected", "Loading reelhive..."}));
+    EXPECT_EQ(service.paths(), std::vector<std::string>{"//reelhive//watchlist.php//ulvara"});
+    EXPECT_EQ(shell.carousel(), nullptr);
 }

@@ -1,10 +1,14 @@
 #include "handscene/app/WebClient.h"
 
 #include "AppTestSupport.h"
+#include "ImageFiles.h"
+#include "handscene/imaging/JpegThumbnail.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 using namespace handscene;
@@ -176,4 +180,74 @@ TEST(WebClientTest, AnUnreachableServiceFailsAtTheWatchList)
     WebContent content;
     EXPECT_EQ(loadWebContent(testSettings("127.0.0.1:" + std::to_string(port), data.path()), content),
               LOAD_WATCHLIST_URL_FAILED);
+}
+
+namespace {
+
+// 256 x 128: noise above, so that the file is larger than one feed page's buffer, flat blue
+// below.
+std::vector<std::uint8_t> noisyAboveBlueBelow()
+{
+    ombrix_test::JpegImage image;
+    image.width = 256;
+    image.height = 128;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t noise = (std::uint32_t(y * image.width + x) * 2654435761u) >> 8;
+            const bool above = y < image.height / 2;
+            image.pixels.insert(image.pixels.end(), {std::uint8_t(above ? noise : 40), std::uint8_t(above ? noise >> 8 : 40),
+                                                     std::uint8_t(above ? noise >> 16 : 220)});
+        }
+    return ombrix_test::writeJpeg(image);
+}
+
+// A small thumbnail followed by padding up to `size` bytes, which decoding never reads.
+std::vector<std::uint8_t> paddedTo(std::size_t size)
+{
+    std::vector<std::uint8_t> bytes = thumbnailJpeg({200, 30, 30});
+    bytes.resize(size, 0);
+    return bytes;
+}
+
+}
+
+TEST(WebClientTest, ThumbnailsAreReadWholeUpToTheirCap)
+{
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> jpeg;
+        int expected;
+    } cases[] = {
+        {"larger than a page buffer", noisyAboveBlueBelow(), LOAD_OK},
+        {"at the cap", paddedTo(MAX_THUMBNAIL_BYTES), LOAD_OK},
+        {"past the cap", paddedTo(MAX_THUMBNAIL_BYTES + 1), LOAD_THUMB_DECODE_FAILED},
+    };
+    ASSERT_GT(cases[0].jpeg.size(), HTTP_BUFFER_SIZE + 8192);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<SampleUser> users = {{"ulvara", {{"v1", "Only", {1, 2, 3}}}}};
+        SampleService service(users, [&c](const std::string& path, HttpResponse& response) {
+            if (!isThumb(path))
+                return false;
+            response = page(std::string(c.jpeg.begin(), c.jpeg.end()));
+            return true;
+        });
+        TempDir data;
+        WebContent content;
+        ASSERT_EQ(loadWebContent(testSettings(service.host(), data.path()), content), c.expected);
+        if (c.expected != LOAD_OK)
+            continue;
+        std::ifstream file(data.file(thumbnailFileName(0, 0)), std::ios::binary);
+        const std::vector<std::uint8_t> pixels((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(pixels.size(), THUMBNAIL_FILE_BYTES);
+        if (&c != &cases[0])
+            continue;
+        // The bottom row is blue (blue, green, red in the file), not the grey of missing data.
+        for (int x = 0; x < THUMBNAIL_WIDTH; x += 31) {
+            const std::uint8_t* pixel = &pixels[(std::size_t(THUMBNAIL_HEIGHT - 1) * THUMBNAIL_WIDTH + x) * 3];
+            EXPECT_NEAR(pixel[0], 220, 8) << x;
+            EXPECT_NEAR(pixel[1], 40, 8) << x;
+            EXPECT_NEAR(pixel[2], 40, 8) << x;
+        }
+    }
 }

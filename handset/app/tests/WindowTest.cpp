@@ -4,91 +4,23 @@
 #include "handscene/sample/XScreenshot.h"
 
 #include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 
 // Before Xlib, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <thread>
 
-extern char** environ;
-
 using namespace handscene;
 using namespace handscene_test;
 
 namespace {
-
-constexpr auto kPatience = std::chrono::seconds(30);
-
-// A program started with arguments, ended (killed if need be) when the object goes.
-class Program {
-public:
-    explicit Program(std::vector<std::string> args) : m_args(std::move(args))
-    {
-        std::vector<char*> argv;
-        for (std::string& arg : m_args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            m_pid = 0;
-    }
-    ~Program()
-    {
-        if (m_pid != 0 && !exited()) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &m_status, 0);
-        }
-    }
-    bool started() const { return m_pid != 0; }
-    // The exit code, or -1 when the program did not end in time or ended by a signal.
-    int wait(std::chrono::milliseconds limit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!exited()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
-    }
-
-private:
-    bool exited()
-    {
-        if (m_done)
-            return true;
-        m_done = waitpid(m_pid, &m_status, WNOHANG) == m_pid;
-        return m_done;
-    }
-    std::vector<std::string> m_args;
-    pid_t m_pid = 0;
-    int m_status = 0;
-    bool m_done = false;
-};
-
-bool pixelsNearAt(const RgbImage& image, int x, int y, Rgb colour)
-{
-    const std::uint8_t* p = image.at(x, y);
-    return std::abs(p[0] - colour.r) <= 24 && std::abs(p[1] - colour.g) <= 24 && std::abs(p[2] - colour.b) <= 24;
-}
-
-// Pixels of the screenshot near `colour` (each channel within 24).
-int pixelsNear(const RgbImage& image, Rgb colour, int top, int bottom)
-{
-    int count = 0;
-    for (int y = top; y < bottom && y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            count += pixelsNearAt(image, x, y, colour) ? 1 : 0;
-    return count;
-}
 
 // White pixels in each quarter (top-left, top-right, bottom-left, bottom-right) of the box
 // around the pixels near `colour` in the 3D view.
@@ -111,74 +43,6 @@ std::array<int, 4> whiteByQuarter(const RgbImage& image, Rgb colour)
                 ++counts[(y > (top + bottom) / 2 ? 2 : 0) + (x > (left + right) / 2 ? 1 : 0)];
         }
     return counts;
-}
-
-// Waits until the window titled `title` shows at least `wanted` pixels of `colour` in the 3D
-// view above the status line; the last screenshot stays in `image`.
-bool waitForColour(const std::string& title, Rgb colour, int wanted, RgbImage& image)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    std::string error;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (captureWindow(title, image, error) && pixelsNear(image, colour, 0, 160) >= wanted)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-// Sends an event to the program's top-level window as the X server would deliver it.
-class XClient {
-public:
-    XClient() : m_display(XOpenDisplay(nullptr)) {}
-    ~XClient()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    Window find(const std::string& title)
-    {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count);
-        for (unsigned i = 0; i < count && found == 0; ++i) {
-            char* name = nullptr;
-            if (XFetchName(m_display, children[i], &name) && name) {
-                if (title == name)
-                    found = children[i];
-                XFree(name);
-            }
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-    void key(const std::string& title, KeySym sym)
-    {
-        const Window window = find(title);
-        for (int type : {KeyPress, KeyRelease}) {
-            XEvent event{};
-            event.xkey.type = type;
-            event.xkey.display = m_display;
-            event.xkey.window = window;
-            event.xkey.root = DefaultRootWindow(m_display);
-            event.xkey.keycode = XKeysymToKeycode(m_display, sym);
-            event.xkey.same_screen = True;
-            XSendEvent(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-        }
-        XFlush(m_display);
-    }
-    bool ok() const { return m_display != nullptr; }
-
-private:
-    Display* m_display;
-};
-
-std::string program(const char* name)
-{
-    return std::string(HANDSCENE_PROGRAM_DIR) + "/" + name;
 }
 
 }
@@ -225,15 +89,8 @@ TEST(WindowTest, AHostileServiceEndsInLoadingFailedWithoutACrash)
     TempDir data;
     XClient x;
     Program app({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path()});
-    RgbImage image;
-    std::string error;
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!captureWindow("3DGestix", image, error) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // Give loading time to fail, then leave by the soft key.
-    while (service.paths().size() < 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(waitForStatus("3DGestix", "Loading failed"));
+    // The window still serves its soft keys.
     x.key("3DGestix", XK_F2);
     EXPECT_EQ(app.wait(std::chrono::seconds(20)), 0);
 }

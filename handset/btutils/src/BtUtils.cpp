@@ -140,12 +140,14 @@ int BtUtils::openServerSocket(const std::vector<uint8_t>& record, size_t channel
     int error = m_stack.requestSecurity(socket);
     if (error == 0)
         error = m_stack.bindAnyChannel(socket);
+    // The kernel assigns the channel of a socket bound to any channel when it starts to listen:
+    // read before, it would be 0, and clients that look the service up could not connect.
+    if (error == 0 && listen(socket, SOMAXCONN) < 0)
+        error = errno;
     if (error == 0)
         error = m_stack.boundChannel(socket, channel);
     if (error == 0)
         error = publishSdpRecord(record, channelOffset, channel);
-    if (error == 0 && listen(socket, SOMAXCONN) < 0)
-        error = errno;
     if (error != 0) {
         closeSocket(socket);
         return error;

@@ -171,11 +171,13 @@ int LoopbackStack::bindAnyChannel(int socket)
     return bindLocal(socket, m_serverAddress);
 }
 
-int LoopbackStack::boundChannel(int, uint8_t& channel)
+int LoopbackStack::boundChannel(int socket, uint8_t& channel)
 {
     if (failAt == Step::BOUND_CHANNEL)
         return failError;
-    channel = serverChannel;
+    // The kernel picks the channel of a socket bound to "any channel" when it starts to
+    // listen: until then the socket reports channel 0.
+    channel = isListening(socket) ? serverChannel : 0;
     return 0;
 }
 

@@ -27,7 +27,7 @@ public:
     int inquireError = 0;
     Step failAt = Step::NONE;
     int failError = EACCES;
-    uint8_t serverChannel = 5;
+    uint8_t serverChannel = 5; // what a server socket reports once it listens
     uint64_t acceptedPeer = 0x0000A1B2C3D4E5F6ull;
 
     // What happened.

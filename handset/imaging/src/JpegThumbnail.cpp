@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <csetjmp>
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace handscene {
 namespace {
@@ -12,6 +13,8 @@ struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // The decoder met the end of the data and goes on with grey in place of what is missing.
+    bool dataEnded;
 };
 
 void onError(j_common_ptr info)
@@ -21,7 +24,11 @@ void onError(j_common_ptr info)
     std::longjmp(manager->jump, 1);
 }
 
-void onMessage(j_common_ptr) {}
+void onMessage(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<ErrorManager*>(info->err)->dataEnded = true;
+}
 
 // Everything that must survive a longjmp lives outside the function that calls setjmp.
 bool decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, const std::uint8_t* bytes, std::size_t size,
@@ -59,6 +66,10 @@ bool decodeInto(jpeg_decompress_struct& info, ErrorManager& errors, const std::u
         const std::size_t y = info.output_scanline;
         JSAMPROW rows[1] = {row.data()};
         jpeg_read_scanlines(&info, rows, 1);
+        if (errors.dataEnded) {
+            error = "JPEG data ends before the picture does";
+            return false;
+        }
         std::uint8_t* target = out.pixels.data() + y * stride;
         for (std::size_t x = 0; x < stride; x += 3) {
             target[x] = row[x + 2];
@@ -82,7 +93,7 @@ bool decodeJpeg(const std::uint8_t* bytes, std::size_t size, BgrPicture& out, st
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = onError;
-    errors.base.output_message = onMessage;
+    errors.base.emit_message = onMessage;
     std::vector<std::uint8_t> row;
     const bool ok = decodeInto(info, errors, bytes, size, out, error, row);
     jpeg_destroy_decompress(&info);

@@ -76,6 +76,25 @@ TEST(JpegThumbnailTest, CmykAndBrokenDataAreRefusedWithAMessage)
     EXPECT_TRUE(picture.pixels.empty());
 }
 
+TEST(JpegThumbnailTest, DataEndingInsideThePictureIsRefused)
+{
+    // Without the refusal the decoder fills the missing rows with grey and reports success.
+    ombrix_test::JpegImage image = flatJpeg(64, 64, ombrix_test::JpegColourSpace::RGB, {0, 0, 0});
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 11);
+    const auto bytes = ombrix_test::writeJpeg(image);
+    BgrPicture picture;
+    std::string error;
+    for (std::size_t size : {std::size_t(700), bytes.size() / 2, bytes.size() - 20}) {
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(decodeJpeg(bytes.data(), size, picture, error));
+        EXPECT_EQ(error, "JPEG data ends before the picture does");
+        EXPECT_TRUE(picture.pixels.empty());
+    }
+    EXPECT_TRUE(decodeJpeg(bytes.data(), bytes.size(), picture, error));
+    EXPECT_EQ(picture.pixels.size(), 64u * 64 * 3);
+}
+
 TEST(JpegThumbnailTest, TooLargePicturesAreRefusedFromTheirHeader)
 {
     auto bytes = ombrix_test::writeJpeg(flatJpeg(16, 16, ombrix_test::JpegColourSpace::RGB, {1, 2, 3}));

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 extern char** environ;
 
@@ -24,9 +23,27 @@ bool safeUrl(const std::string& url)
     return true;
 }
 
+// Descriptors that libraries open without close-on-exec stay out of the browser as well.
+class StandardDescriptorsOnly {
+public:
+    StandardDescriptorsOnly()
+    {
+        posix_spawn_file_actions_init(&m_actions);
+        posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
+    }
+    ~StandardDescriptorsOnly() { posix_spawn_file_actions_destroy(&m_actions); }
+    StandardDescriptorsOnly(const StandardDescriptorsOnly&) = delete;
+    StandardDescriptorsOnly& operator=(const StandardDescriptorsOnly&) = delete;
+    const posix_spawn_file_actions_t* get() const { return &m_actions; }
+
+private:
+    posix_spawn_file_actions_t m_actions;
+};
+
 }
 
-int launchBrowser(const std::string& command, const std::string& url, long waitMs)
+int launchBrowser(const std::string& command, const std::string& url, long waitMs,
+                  const std::function<bool()>& giveUp)
 {
     if (!safeUrl(url))
         return BROWSER_REFUSED_URL;
@@ -34,9 +51,11 @@ int launchBrowser(const std::string& command, const std::string& url, long waitM
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    const StandardDescriptorsOnly descriptors;
+    const int error = posix_spawnp(&pid, program.c_str(), descriptors.get(), nullptr, argv, environ);
     if (error != 0) {
         std::printf("Failed to start IE:%d\n", error);
+        std::fflush(stdout);
         return error;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
@@ -45,7 +64,7 @@ int launchBrowser(const std::string& command, const std::string& url, long waitM
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR))
             return BROWSER_ENDED;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline || (giveUp && giveUp()))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -56,6 +75,55 @@ int launchBrowser(const std::string& command, const std::string& url, long waitM
         }
     }).detach();
     return BROWSER_WAIT_TIMEOUT;
+}
+
+BrowserQueue::BrowserQueue(std::string command, long waitMs) : m_command(std::move(command)), m_waitMs(waitMs) {}
+
+BrowserQueue::~BrowserQueue()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_waiting.clear();
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool BrowserQueue::open(const std::string& url)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_waiting.size() >= MAX_WAITING)
+            return false;
+        m_waiting.push_back(url);
+        // Started with the first address: a program that never opens one has no thread for it.
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+void BrowserQueue::run()
+{
+    const auto stopping = [this] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_stopping;
+    };
+    for (;;) {
+        std::string url;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+            if (m_stopping)
+                return;
+            url = std::move(m_waiting.front());
+            m_waiting.pop_front();
+        }
+        launchBrowser(m_command, url, m_waitMs, stopping);
+    }
 }
 
 }

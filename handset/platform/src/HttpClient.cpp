@@ -42,6 +42,11 @@ bool acceptableUrl(const std::string& url)
     return true;
 }
 
+int checkAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return (*static_cast<const AbortCheck*>(user))() ? 1 : 0;
+}
+
 struct CurlGlobal {
     CurlGlobal() { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
     ~CurlGlobal() { curl_global_cleanup(); }
@@ -50,12 +55,14 @@ struct CurlGlobal {
 
 }
 
-int httpGet(const std::string& url, char* buffer, std::size_t size, long timeoutMs)
+int httpGet(const std::string& url, char* buffer, std::size_t size, long timeoutMs, const AbortCheck& abort)
 {
     static CurlGlobal global;
     if (size == 0)
         return HTTP_URL_FAILED;
     buffer[0] = '\0';
+    if (abort && abort())
+        return HTTP_ABORTED;
     std::unique_ptr<CURL, void (*)(CURL*)> curl(global.ok ? curl_easy_init() : nullptr, curl_easy_cleanup);
     if (!curl) {
         std::printf("Failed to open internet: %d\n", global.ok ? 1 : 2);
@@ -79,8 +86,15 @@ int httpGet(const std::string& url, char* buffer, std::size_t size, long timeout
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    if (abort) {
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkAbort);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &abort);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    }
     const CURLcode result = curl_easy_perform(handle);
     buffer[sink.total] = '\0';
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        return HTTP_ABORTED;
     if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && sink.full)) {
         std::printf("Failed to open Url: %d\n", static_cast<int>(result));
         return HTTP_URL_FAILED;

@@ -126,6 +126,15 @@ void WindowManager::postQuit(int exitCode)
     post({0, WM_QUIT, static_cast<std::uintptr_t>(exitCode), 0});
 }
 
+bool WindowManager::hasPosted(const std::function<bool(const Message&)>& match) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Message& message : m_posted)
+        if (match(message))
+            return true;
+    return false;
+}
+
 void WindowManager::waitServingSent(const std::function<bool()>& done, std::chrono::milliseconds poll)
 {
     std::unique_lock<std::mutex> lock(m_mutex);

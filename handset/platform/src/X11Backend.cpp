@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -42,7 +43,7 @@ public:
         if (m_display == nullptr)
             throw std::runtime_error("cannot open the X display (is DISPLAY set?)");
         m_eglDisplay = eglConnection();
-        if (pipe(m_wakePipe) != 0) {
+        if (pipe2(m_wakePipe, O_CLOEXEC) != 0) {
             m_wakePipe[0] = m_wakePipe[1] = -1;
         }
     }
@@ -61,8 +62,8 @@ public:
 
     bool activateExisting(const std::string& className, const std::string& title) override
     {
-        const Window found = findWindow(className, title);
-        if (found == 0)
+        const Window found = XGetSelectionOwner(m_display, instanceAtom(className, title));
+        if (found == None)
             return false;
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -121,6 +122,9 @@ public:
         XMapSubwindows(m_display, m_main);
         XMapSubwindows(m_display, m_frame);
         XMapRaised(m_display, m_frame);
+        // The running instance is known by the selection its window owns: a window manager may
+        // put the window anywhere in the tree, but the owner stays whoever claimed it.
+        XSetSelectionOwner(m_display, instanceAtom(spec.className, spec.title), m_frame, CurrentTime);
         XSync(m_display, False);
         m_events = std::thread([this] { eventLoop(); });
         return true;
@@ -173,30 +177,9 @@ public:
     EGLNativeWindowType eglNativeWindow() override { return m_main; }
 
 private:
-    Window findWindow(const std::string& className, const std::string& title)
+    Atom instanceAtom(const std::string& className, const std::string& title)
     {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-            return 0;
-        Window found = 0;
-        for (unsigned i = 0; i < count && found == 0; ++i) {
-            XClassHint hint{};
-            if (!XGetClassHint(m_display, children[i], &hint))
-                continue;
-            char* name = nullptr;
-            if (hint.res_class != nullptr && className == hint.res_class && XFetchName(m_display, children[i], &name) &&
-                name != nullptr && title == name)
-                found = children[i];
-            if (name != nullptr)
-                XFree(name);
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-        if (children != nullptr)
-            XFree(children);
-        return found;
+        return XInternAtom(m_display, ("_HANDSCENE_INSTANCE_" + className + "_" + title).c_str(), False);
     }
 
     void stopEvents()
@@ -246,6 +229,9 @@ private:
         case ButtonPress:
             click(event.xbutton.window, event.xbutton.x, event.xbutton.y);
             break;
+        case SelectionRequest:
+            refuse(event.xselectionrequest);
+            break;
         case ClientMessage:
             // Closing the window from the desktop ends the program as Exit does.
             if (static_cast<Atom>(event.xclient.data.l[0]) == m_deleteWindow)
@@ -254,6 +240,20 @@ private:
         default:
             break;
         }
+    }
+
+    // The instance selection holds no data: whoever asks for it gets nothing rather than waiting.
+    void refuse(const XSelectionRequestEvent& request)
+    {
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = request.requestor;
+        reply.xselection.selection = request.selection;
+        reply.xselection.target = request.target;
+        reply.xselection.property = None;
+        reply.xselection.time = request.time;
+        XSendEvent(m_display, request.requestor, False, NoEventMask, &reply);
+        XFlush(m_display);
     }
 
     int exitCommand() const
@@ -266,6 +266,12 @@ private:
 
     void key(unsigned keycode, bool pressed)
     {
+        if (pressed && keycode == m_softKeyRight && m_bar != 0) {
+            std::lock_guard<std::mutex> lock(m_drawMutex);
+            showPopup(false);
+            post(WM_COMMAND, static_cast<std::uintptr_t>(m_spec.menu.rightCommand), 0);
+            return;
+        }
         if (m_popupOpen) {
             if (!pressed)
                 return;
@@ -286,10 +292,6 @@ private:
         if (pressed && keycode == m_softKeyLeft && m_popup != 0) {
             std::lock_guard<std::mutex> lock(m_drawMutex);
             showPopup(true);
-            return;
-        }
-        if (pressed && keycode == m_softKeyRight && m_bar != 0) {
-            post(WM_COMMAND, static_cast<std::uintptr_t>(m_spec.menu.rightCommand), 0);
             return;
         }
         auto it = m_keys.find(keycode);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 using namespace handscene;
@@ -110,4 +111,29 @@ TEST(HttpClientTest, PercentEncodingKeepsOnlyUnreservedBytes)
     };
     for (const auto& [text, encoded] : cases)
         EXPECT_EQ(percentEncode(text), encoded) << text;
+}
+
+// Leaving while a request runs.
+
+TEST(HttpClientTest, AnAbortEndsARequestBeforeAndDuringItsTransfer)
+{
+    LoopbackHttpServer server([](const std::string&) {
+        HttpResponse response = body("late");
+        response.delay = std::chrono::seconds(20);
+        return response;
+    });
+    const std::string url = "http://" + server.host() + "/";
+    std::vector<char> buffer(64);
+    // Asked before the request: nothing is sent.
+    EXPECT_EQ(httpGet(url, buffer.data(), buffer.size(), 30000, [] { return true; }), HTTP_ABORTED);
+    EXPECT_EQ(server.requestCount(), 0);
+    // Asked while the service has not answered: the request ends long before its answer.
+    const auto start = std::chrono::steady_clock::now();
+    const auto abort = [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(httpGet(url, buffer.data(), buffer.size(), 30000, abort), HTTP_ABORTED);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "an abort is no failure to report";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(server.requestCount(), 1);
+    server.stop();
 }

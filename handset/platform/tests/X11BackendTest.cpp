@@ -8,7 +8,11 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <thread>
 #include <memory>
 #include <vector>
@@ -139,4 +143,54 @@ TEST_F(X11Fixture, ARunningWindowIsFoundByClassAndTitle)
     EXPECT_TRUE(second->activateExisting("ZOV", "X11BackendTest"));
     EXPECT_FALSE(second->activateExisting("ZOV", "3DGestix"));
     EXPECT_FALSE(second->activateExisting("Other", "X11BackendTest"));
+}
+
+// Single instance, soft keys with the popup open, and descriptors a started program must not get.
+
+TEST_F(X11Fixture, ARunningWindowIsFoundInsideAWindowManagersFrame)
+{
+    const Window window = topLevel();
+    ASSERT_NE(window, 0u);
+    const Window frame = XCreateSimpleWindow(user, DefaultRootWindow(user), 0, 0, 400, 400, 0, 0, 0);
+    XAddToSaveSet(user, window);
+    XReparentWindow(user, window, frame, 4, 20);
+    XSync(user, False);
+    std::unique_ptr<WindowBackend> second = makeX11Backend();
+    EXPECT_TRUE(second->activateExisting("ZOV", "X11BackendTest"));
+    EXPECT_FALSE(second->activateExisting("ZOV", "3DGestix"));
+}
+
+TEST_F(X11Fixture, TheExitSoftKeyWorksWithThePopupOpen)
+{
+    key(XK_F1, true);
+    key(XK_F2, true);
+    // The popup has closed: keys reach the program again.
+    key(XK_Right, true);
+    receive(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].message, WM_COMMAND);
+    EXPECT_EQ(got[0].wParam, 199u);
+    EXPECT_EQ(got[1].message, WM_KEYDOWN);
+}
+
+TEST(X11BackendDescriptors, EveryDescriptorTheBackEndOpensIsClosedOnExec)
+{
+    const auto open = [] {
+        std::set<int> fds;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            fds.insert(std::stoi(entry.path().filename().string()));
+        return fds;
+    };
+    const std::set<int> before = open();
+    std::unique_ptr<WindowBackend> backend = makeX11Backend();
+    int checked = 0;
+    for (int fd : open()) {
+        if (before.count(fd) != 0 || fcntl(fd, F_GETFD) < 0)
+            continue; // the listing's own descriptor is gone by now
+        EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd << " -> "
+                                                     << std::filesystem::read_symlink("/proc/self/fd/" +
+                                                                                      std::to_string(fd));
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }

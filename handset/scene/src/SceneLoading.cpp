@@ -8,6 +8,8 @@
 
 #include <boost/pointer_cast.hpp>
 
+#include <unordered_set>
+
 namespace handscene {
 
 using ombrix_m3g::Object3D;
@@ -70,15 +72,27 @@ void collectMeshesRecursive(const boost::shared_ptr<Object3D>& object,
 {
     if (!object)
         return;
-    const int count = object->getReferences(nullptr, REFERENCE_QUERY_LIMIT);
-    if (count <= 0)
-        return;
-    std::vector<boost::shared_ptr<Object3D>> references(static_cast<size_t>(count));
-    object->getReferences(references.data(), count);
-    for (const auto& reference : references) {
-        if (auto mesh = boost::dynamic_pointer_cast<ombrix_m3g::Mesh>(reference))
-            meshes.push_back(mesh);
-        collectMeshesRecursive(reference, meshes);
+    // Depth first in reference order, with a stack of its own: chains may be deeper than the
+    // call stack, and shared objects would be walked once per path.
+    std::unordered_set<const Object3D*> visited;
+    std::vector<boost::shared_ptr<Object3D>> pending{object};
+    while (!pending.empty()) {
+        const boost::shared_ptr<Object3D> current = std::move(pending.back());
+        pending.pop_back();
+        if (!visited.insert(current.get()).second)
+            continue;
+        if (current != object) {
+            if (auto mesh = boost::dynamic_pointer_cast<ombrix_m3g::Mesh>(current))
+                meshes.push_back(std::move(mesh));
+        }
+        const int count = current->getReferences(nullptr, REFERENCE_QUERY_LIMIT);
+        if (count <= 0)
+            continue;
+        std::vector<boost::shared_ptr<Object3D>> references(static_cast<size_t>(count));
+        current->getReferences(references.data(), count);
+        // Reversed, so that the first reference is taken next.
+        pending.insert(pending.end(), std::make_move_iterator(references.rbegin()),
+                       std::make_move_iterator(references.rend()));
     }
 }
 

@@ -6,8 +6,10 @@
 #include "ObjectEncoders.h"
 #include "OutputCapture.h"
 #include "TempFile.h"
+#include "ombrix_m3g/AnimationTrack.h"
 #include "ombrix_m3g/Camera.h"
 #include "ombrix_m3g/Group.h"
+#include "ombrix_m3g/KeyframeSequence.h"
 #include "ombrix_m3g/Light.h"
 #include "ombrix_m3g/Mesh.h"
 #include "ombrix_m3g/World.h"
@@ -20,7 +22,7 @@
 using ombrix_m3g::Group;
 using ombrix_m3g::Mesh;
 using ombrix_m3g::Node;
-using ombrix_test::ObjectRecord;
+using ombrix_writer::ObjectRecord;
 
 namespace {
 
@@ -28,8 +30,8 @@ namespace {
 template <class F>
 auto withFile(const std::vector<ObjectRecord>& records, F helper)
 {
-    ombrix_test::M3gFile file;
-    ombrix_test::Section section;
+    ombrix_writer::M3gFile file;
+    ombrix_writer::Section section;
     section.objects = records;
     file.sections.push_back(section);
     const ombrix_test::TempFile temp(file.bytes());
@@ -49,24 +51,24 @@ Fields withUserID(uint32_t userID)
 // group, the light and the camera, and a second world.
 std::vector<ObjectRecord> sceneWithWorld()
 {
-    auto outer = withUserID<ombrix_test::GroupFields>(11);
+    auto outer = withUserID<ombrix_writer::GroupFields>(11);
     outer.children = {2};
-    auto world = withUserID<ombrix_test::WorldFields>(14);
+    auto world = withUserID<ombrix_writer::WorldFields>(14);
     world.children = {3, 4, 5};
     world.activeCamera = 5;
     return {
-        ombrix_test::groupRecord(withUserID<ombrix_test::GroupFields>(10)),
-        ombrix_test::groupRecord(outer),
-        ombrix_test::lightRecord(withUserID<ombrix_test::LightFields>(12)),
-        ombrix_test::cameraRecord(withUserID<ombrix_test::CameraFields>(13)),
-        ombrix_test::worldRecord(world),
-        ombrix_test::worldRecord(withUserID<ombrix_test::WorldFields>(15)),
+        ombrix_writer::groupRecord(withUserID<ombrix_writer::GroupFields>(10)),
+        ombrix_writer::groupRecord(outer),
+        ombrix_writer::lightRecord(withUserID<ombrix_writer::LightFields>(12)),
+        ombrix_writer::cameraRecord(withUserID<ombrix_writer::CameraFields>(13)),
+        ombrix_writer::worldRecord(world),
+        ombrix_writer::worldRecord(withUserID<ombrix_writer::WorldFields>(15)),
     };
 }
 
 std::vector<ObjectRecord> sceneWithoutWorld()
 {
-    return {ombrix_test::groupRecord(withUserID<ombrix_test::GroupFields>(20))};
+    return {ombrix_writer::groupRecord(withUserID<ombrix_writer::GroupFields>(20))};
 }
 
 std::vector<int> userIDsOfChildren(Node& node)
@@ -158,6 +160,52 @@ TEST(CollectMeshes, ObjectWithManyReferencesIsWalkedWhole)
     std::vector<boost::shared_ptr<Mesh>> none;
     handscene::collectMeshes(boost::shared_ptr<ombrix_m3g::Object3D>(), none);
     EXPECT_TRUE(none.empty());
+}
+
+TEST(CollectMeshes, ChainFarDeeperThanTheStackAllows)
+{
+    const int depth = 100000;
+    const auto top = Group::create();
+    boost::shared_ptr<Node> last = top;
+    for (int i = 1; i < depth; ++i) {
+        const auto next = Group::create();
+        last->addChild(next);
+        last = next;
+    }
+    const auto bottom = handscene::buildQuad(1);
+    last->addChild(bottom);
+    std::vector<boost::shared_ptr<Mesh>> meshes;
+    handscene::collectMeshes(top, meshes);
+    EXPECT_EQ(std::vector<boost::shared_ptr<Mesh>>{bottom}, meshes);
+}
+
+TEST(CollectMeshes, SharedReferencesAreWalkedOnce)
+{
+    // Layers of keyframe sequences, each with two tracks that both use the next layer's
+    // sequence: the number of paths doubles with every layer, the objects do not.
+    const int layers = 40;
+    const auto top = handscene::buildQuad(1);
+    boost::shared_ptr<ombrix_m3g::Object3D> layer = top;
+    for (int i = 0; i < layers; ++i) {
+        const auto next = ombrix_m3g::KeyframeSequence::create(1, 4, ombrix_m3g::KeyframeSequence::SLERP);
+        for (int path = 0; path < 2; ++path)
+            layer->addAnimationTrack(ombrix_m3g::AnimationTrack::create(next, ombrix_m3g::AnimationTrack::ORIENTATION));
+        layer = next;
+    }
+    // The active camera is also a child of the world, so its mesh is reachable along two paths.
+    const auto world = ombrix_m3g::World::create();
+    const auto camera = ombrix_m3g::Camera::create();
+    const auto seen = handscene::buildQuad(1);
+    const auto after = handscene::buildQuad(1);
+    camera->addChild(seen);
+    world->addChild(top);
+    world->addChild(camera);
+    world->addChild(after);
+    world->setActiveCamera(camera);
+
+    std::vector<boost::shared_ptr<Mesh>> meshes;
+    handscene::collectMeshes(world, meshes);
+    EXPECT_EQ((std::vector<boost::shared_ptr<Mesh>>{top, seen, after}), meshes);
 }
 
 TEST(InitEmptyObjectRef, EmptiesTheRecord)

@@ -26,6 +26,13 @@ constexpr double kIdleEnergy = 140.0;
 constexpr int kSmoothingWindow = 8;
 constexpr int kSmoothingStep = 4;
 constexpr int kOneG = 10;
+constexpr int kResampledLength = 200;
+
+// The value at `step` of `steps` on the way from a to b.
+int interpolate(int a, int b, int step, int steps)
+{
+    return a + static_cast<int>((int64_t{b} - a) * step / steps);
+}
 
 }
 
@@ -55,6 +62,35 @@ void smoothSamples(GestureSamples& samples)
         means.push_back({static_cast<int>(x / length), static_cast<int>(y / length), static_cast<int>(z / length) - kOneG});
     }
     samples = std::move(means);
+}
+
+void resampleSamples(GestureSamples& samples)
+{
+    const int n = static_cast<int>(samples.size());
+    if (n == 0)
+        return;
+    const double r = n / double(kResampledLength);
+    if (r > 1) {
+        for (int i = 0; i < kResampledLength; ++i)
+            samples[i] = samples[static_cast<size_t>(i * r)];
+        samples.resize(kResampledLength);
+        return;
+    }
+    GestureSamples spread(kResampledLength);
+    int placed = 0; // the place of the previous sample
+    for (int x = 0; x < n; ++x) {
+        const int place = static_cast<int>(x / r);
+        spread[place] = samples[x];
+        const GestureSample& a = spread[placed];
+        for (int p = placed + 1; p < place; ++p) {
+            const int step = p - placed, steps = place - placed;
+            spread[p] = {interpolate(a.x, samples[x].x, step, steps), interpolate(a.y, samples[x].y, step, steps),
+                         interpolate(a.z, samples[x].z, step, steps)};
+        }
+        placed = place;
+    }
+    std::fill(spread.begin() + placed + 1, spread.end(), samples[n - 1]);
+    samples = std::move(spread);
 }
 
 int64_t dtwDistance(const GestureSamples& a, const GestureSamples& b)

@@ -47,11 +47,16 @@ void GestureRecogniser::releaseTemplates()
 
 std::string gestureStatusText(bool recordMode, const SensorCommands::GestureOutcome& outcome)
 {
+    std::string text;
     if (!recordMode)
-        return "Gesture Recognized as #" + std::to_string(outcome.number);
-    if (outcome.saveFailed)
-        return "Failed to save Gesture #" + std::to_string(outcome.number + 1);
-    return "Gesture Recorded as #" + std::to_string(outcome.number);
+        text = "Gesture Recognized as #" + std::to_string(outcome.number);
+    else if (outcome.saveFailed)
+        text = "Failed to save Gesture #" + std::to_string(outcome.number + 1);
+    else
+        text = "Gesture Recorded as #" + std::to_string(outcome.number);
+    if (outcome.captureFull)
+        text += " (capture full)";
+    return text;
 }
 
 }

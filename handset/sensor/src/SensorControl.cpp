@@ -30,11 +30,13 @@ void SensorControl::beginGestureCapture()
 
 SensorCommands::GestureOutcome SensorControl::endGestureCapture(bool recordMode)
 {
-    GestureSamples capture = m_capture.end();
-    if (recordMode)
-        return m_recogniser.record(std::move(capture));
+    CapturedGesture capture = m_capture.end();
     GestureOutcome outcome;
-    outcome.number = m_recogniser.recognise(std::move(capture));
+    if (recordMode)
+        outcome = m_recogniser.record(std::move(capture.samples));
+    else
+        outcome.number = m_recogniser.recognise(std::move(capture.samples));
+    outcome.captureFull = capture.full;
     return outcome;
 }
 

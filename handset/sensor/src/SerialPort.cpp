@@ -212,6 +212,26 @@ void SerialPort::purge()
     tcflush(m_fd, TCIFLUSH);
 }
 
+int SerialPort::waitForRxChar()
+{
+    if (!isOpen())
+        return -EBADF;
+    for (;;) {
+        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_interruptFd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (fds[1].revents & POLLIN)
+            return -EINTR;
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+            return fail(EIO);
+        if (fds[0].revents & POLLIN)
+            return 0;
+    }
+}
+
 void SerialPort::interrupt()
 {
     const uint64_t one = 1;

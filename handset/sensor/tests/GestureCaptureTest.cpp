@@ -17,22 +17,31 @@ TEST(GestureCapture, StoresTenthsOfGTruncatedTowardZero)
     capture.store({0.37, -0.37, 4.99});
     capture.store({5.0, 0.0, 0.0}); // implausible: dropped
     capture.store({-1.26, 0.09, -4.99});
-    EXPECT_EQ(capture.end(), (GestureSamples{{3, -3, 49}, {-12, 0, -49}}));
-    EXPECT_TRUE(capture.end().empty()) << "ended captures hand over nothing";
+    EXPECT_EQ(capture.end().samples, (GestureSamples{{3, -3, 49}, {-12, 0, -49}}));
+    EXPECT_TRUE(capture.end().samples.empty()) << "ended captures hand over nothing";
     capture.store({1.0, 1.0, 1.0});
-    EXPECT_TRUE(capture.end().empty());
+    EXPECT_TRUE(capture.end().samples.empty());
 }
 
-TEST(GestureCapture, WrapsPastItsCapacityKeepingTheNewestOnly)
+TEST(GestureCapture, StopsAtItsCapacityKeepingTheFirstSamplesInOrder)
 {
-    GestureCapture capture;
-    capture.begin();
-    for (int i = 0; i < GestureCapture::kCapacity + 5; ++i)
-        capture.store({i % 40 * 0.125, 0.0, 1.0}); // exact in binary, so tenths are exact too
-    const GestureSamples samples = capture.end();
-    ASSERT_EQ(samples.size(), 5u);
-    EXPECT_EQ(samples[0].x, 25) << "the 301st sample, 2.5 g";
-    EXPECT_EQ(samples[4].x, 30);
+    const struct {
+        int stored;
+        size_t kept;
+        bool full;
+    } cases[] = {{299, 299, false}, {300, 300, false}, {301, 300, true}, {310, 300, true}, {1000, 300, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        GestureCapture capture;
+        capture.begin();
+        for (int i = 0; i < c.stored; ++i)
+            capture.store({i % 40 * 0.125, 0.0, 1.0}); // exact in binary, so tenths are exact too
+        const CapturedGesture taken = capture.end();
+        ASSERT_EQ(taken.samples.size(), c.kept);
+        EXPECT_EQ(taken.full, c.full) << "full only when a sample was turned away";
+        for (size_t i = 0; i < taken.samples.size(); ++i)
+            ASSERT_EQ(taken.samples[i].x, static_cast<int>(i % 40 * 1.25)) << i;
+    }
 }
 
 TEST(GestureCapture, BeginAgainStartsFresh)
@@ -42,7 +51,7 @@ TEST(GestureCapture, BeginAgainStartsFresh)
     capture.store({1.0, 1.0, 1.0});
     capture.begin();
     capture.store({2.0, 2.0, 2.0});
-    EXPECT_EQ(capture.end(), (GestureSamples{{20, 20, 20}}));
+    EXPECT_EQ(capture.end().samples, (GestureSamples{{20, 20, 20}}));
 }
 
 TEST(GestureCapture, StoresRacingTheStartAndEndOfCaptures)
@@ -57,7 +66,7 @@ TEST(GestureCapture, StoresRacingTheStartAndEndOfCaptures)
     });
     for (int i = 0; i < 2000; ++i) {
         capture.begin();
-        for (const GestureSample& s : capture.end())
+        for (const GestureSample& s : capture.end().samples)
             ASSERT_EQ(s, (GestureSample{5, -5, 10}));
     }
     done = true;

@@ -59,6 +59,65 @@ TEST(SmoothSamples, ShortRuns)
     EXPECT_TRUE(none.empty());
 }
 
+GestureSamples ramp(int n, int step)
+{
+    GestureSamples s;
+    for (int i = 0; i < n; ++i)
+        s.push_back({step * i, -step * i, 7});
+    return s;
+}
+
+TEST(ResampleSamples, LongRunsKeepEveryRthSample)
+{
+    GestureSamples twice = ramp(400, 1);
+    resampleSamples(twice);
+    EXPECT_EQ(twice, ramp(200, 2));
+
+    // Just above 200: sample i becomes sample trunc(i * 1.005), so 199 stays 199.
+    GestureSamples above = ramp(201, 1);
+    resampleSamples(above);
+    ASSERT_EQ(above.size(), 200u);
+    EXPECT_EQ(above[100].x, 100);
+    EXPECT_EQ(above[199].x, 199);
+
+    GestureSamples exact = ramp(200, 3);
+    resampleSamples(exact);
+    EXPECT_EQ(exact, ramp(200, 3)) << "200 samples stay as they are";
+}
+
+TEST(ResampleSamples, ShortRunsAreSpreadAndInterpolated)
+{
+    // Sample x lands on trunc(x / r); the places between are interpolated, truncating toward
+    // zero; the places after the last sample hold it.
+    GestureSamples halves = ramp(100, 10);
+    resampleSamples(halves);
+    ASSERT_EQ(halves.size(), 200u);
+    EXPECT_EQ(halves[0], (GestureSample{0, 0, 7}));
+    EXPECT_EQ(halves[1], (GestureSample{5, -5, 7}));
+    EXPECT_EQ(halves[198], (GestureSample{990, -990, 7}));
+    EXPECT_EQ(halves[199], (GestureSample{990, -990, 7}));
+
+    // Three samples land on 0, 66 (66.7) and 133 (133.3).
+    GestureSamples three = {{0, 0, 0}, {-10, 30, 7}, {5, 5, 5}};
+    resampleSamples(three);
+    ASSERT_EQ(three.size(), 200u);
+    EXPECT_EQ(three[1], (GestureSample{0, 0, 0}));   // -10/66 and 30/66 truncate to 0
+    EXPECT_EQ(three[33], (GestureSample{-5, 15, 3}));
+    EXPECT_EQ(three[65], (GestureSample{-9, 29, 6}));
+    EXPECT_EQ(three[66], (GestureSample{-10, 30, 7}));
+    EXPECT_EQ(three[100], (GestureSample{-3, 18, 6})); // -10 + 15*34/67, 30 - 25*34/67, 7 - 2*34/67
+    EXPECT_EQ(three[133], (GestureSample{5, 5, 5}));
+    EXPECT_EQ(three[199], (GestureSample{5, 5, 5}));
+
+    GestureSamples one = {{1, 2, 3}};
+    resampleSamples(one);
+    EXPECT_EQ(one, GestureSamples(200, GestureSample{1, 2, 3}));
+
+    GestureSamples none;
+    resampleSamples(none);
+    EXPECT_TRUE(none.empty()) << "nothing to spread";
+}
+
 TEST(DtwDistance, CheapestMonotoneAlignment)
 {
     const GestureSamples a = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};

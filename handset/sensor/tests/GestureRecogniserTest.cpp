@@ -83,13 +83,30 @@ TEST(GestureRecogniser, MissingOrEmptyTemplatesTakeNoPart)
 
 TEST(GestureRecogniser, StatusTexts)
 {
-    SensorCommands::GestureOutcome outcome;
-    outcome.number = 2;
-    EXPECT_EQ(gestureStatusText(true, outcome), "Gesture Recorded as #2");
-    EXPECT_EQ(gestureStatusText(false, outcome), "Gesture Recognized as #2");
-    outcome.number = -1;
-    EXPECT_EQ(gestureStatusText(false, outcome), "Gesture Recognized as #-1");
-    EXPECT_EQ(gestureStatusText(true, outcome), "Gesture Recorded as #-1");
+    const struct {
+        bool recordMode;
+        int number;
+        bool saveFailed;
+        bool captureFull;
+        const char* text;
+    } cases[] = {
+        {true, 2, false, false, "Gesture Recorded as #2"},
+        {false, 2, false, false, "Gesture Recognized as #2"},
+        {false, -1, false, false, "Gesture Recognized as #-1"},
+        {true, -1, false, false, "Gesture Recorded as #-1"},
+        {true, 0, true, false, "Failed to save Gesture #1"},
+        // A capture that ran past its buffer was used as far as the buffer went.
+        {true, 2, false, true, "Gesture Recorded as #2 (capture full)"},
+        {false, 3, false, true, "Gesture Recognized as #3 (capture full)"},
+        {true, 0, true, true, "Failed to save Gesture #1 (capture full)"},
+    };
+    for (const auto& c : cases) {
+        SensorCommands::GestureOutcome outcome;
+        outcome.number = c.number;
+        outcome.saveFailed = c.saveFailed;
+        outcome.captureFull = c.captureFull;
+        EXPECT_EQ(gestureStatusText(c.recordMode, outcome), c.text);
+    }
 }
 
 }

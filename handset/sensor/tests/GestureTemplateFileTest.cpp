@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace handscene;
 using handscene_test::TempDirectory;
 
@@ -45,6 +54,47 @@ TEST(GestureTemplateFile, MissingFileHasNoSamples)
     TempDirectory dir;
     EXPECT_TRUE(loadGestureTemplate(dir.path() + "/gsx-0.txt").empty());
     EXPECT_TRUE(loadGestureTemplate(dir.path()).empty()) << "a directory is no template";
+}
+
+// Runs `call` on a thread of its own and waits a bounded time for it. A call that hangs in
+// opening the named FIFO fails the test and is then released: opening both of the FIFO's ends
+// at once stands in for the missing partner, and closing them again ends its read or write.
+template <class Result>
+Result notHangingOn(const std::string& fifo, std::function<Result()> call)
+{
+    std::packaged_task<Result()> task(std::move(call));
+    std::future<Result> result = task.get_future();
+    std::thread runner(std::move(task));
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "hangs on " << fifo;
+        const int partner = open(fifo.c_str(), O_RDWR);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        close(partner);
+    }
+    runner.join();
+    return result.get();
+}
+
+TEST(GestureTemplateFile, OnlyRegularFilesAreTemplates)
+{
+    TempDirectory dir;
+    const std::string fifo = dir.path() + "/gsx-0.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = dir.path() + "/gsx-1.txt";
+    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+    for (const std::string& path : {fifo, device}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(notHangingOn<GestureSamples>(path, [&] { return loadGestureTemplate(path); }).empty());
+        EXPECT_FALSE(notHangingOn<bool>(path, [&] { return saveGestureTemplate(path, {{1, 2, 3}}); }))
+            << "nothing was kept";
+    }
+    // A link to a regular file is followed.
+    const std::string target = dir.write("target.txt", "1 -2 3 \n");
+    const std::string link = dir.path() + "/gsx-2.txt";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_EQ(loadGestureTemplate(link), (GestureSamples{{1, -2, 3}}));
+    ASSERT_TRUE(saveGestureTemplate(link, {{4, 5, 6}}));
+    EXPECT_EQ(dir.read("target.txt"), "4 5 6 \n");
 }
 
 struct ParseCase {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 
 using namespace handscene;
 using handscene_test::RecordingWindow;
@@ -152,6 +154,34 @@ TEST_F(SensorEndToEnd, DisabledTiltSendsNoKeysWhileGesturesStillCapture)
     EXPECT_TRUE(window.keys().empty());
     EXPECT_EQ(control.endGestureCapture(true).number, 0);
     EXPECT_FALSE(data.read("gsx-0.txt").empty());
+}
+
+TEST_F(SensorEndToEnd, ALongCaptureKeepsItsFirstFramesInOrder)
+{
+    // Without tilt keys to tell when the frames have been read, the sensor falls silent and
+    // the link stops once it has read them all.
+    control.setTiltEnabled(false);
+    connect();
+    control.beginGestureCapture();
+    Bytes stream;
+    append(stream, kLevel, 5);
+    append(stream, FakeAccelerometer::frameForG(2.0, -0.2, 1.0), 145);
+    append(stream, FakeAccelerometer::frameForG(-2.0, -0.2, 1.0), 195);
+    append(stream, kLevel, 5);
+    sensor.send(stream);
+    ASSERT_TRUE(window.waitForStatus("Stop reading accelermeter."));
+    const SensorCommands::GestureOutcome outcome = control.endGestureCapture(true);
+    EXPECT_EQ(outcome.number, 0);
+    EXPECT_TRUE(outcome.captureFull);
+    EXPECT_EQ(gestureStatusText(true, outcome), "Gesture Recorded as #0 (capture full)");
+    // Frames 5 to 299: the idle start trimmed, the frames after the 300th never stored.
+    std::istringstream lines(data.read("gsx-0.txt"));
+    std::vector<int> xs;
+    for (int x, y, z; lines >> x >> y >> z;)
+        xs.push_back(x);
+    ASSERT_EQ(xs.size(), 295u);
+    EXPECT_GT(*std::min_element(xs.begin(), xs.begin() + 145), 15);
+    EXPECT_LT(*std::max_element(xs.begin() + 145, xs.end()), -15);
 }
 
 TEST_F(SensorEndToEnd, SilentSensorFreesThePortBeforeANewConnection)

@@ -181,6 +181,43 @@ TEST_F(PtyPair, InterruptEndsAWaitingRead)
     EXPECT_EQ(port.read(buffer, 4), 0) << "for good, even with data waiting";
 }
 
+TEST_F(PtyPair, WaitForRxCharReturnsOnceAByteCanBeRead)
+{
+    ASSERT_EQ(port.open(path, 57600), 0);
+    int pendingAtReturn = -1;
+    std::thread waiter([&] {
+        EXPECT_EQ(port.waitForRxChar(), 0);
+        ioctl(slave, FIONREAD, &pendingAtReturn);
+    });
+    farSends("x");
+    waiter.join();
+    EXPECT_GE(pendingAtReturn, 1);
+    uint8_t byte = 0;
+    EXPECT_EQ(port.readByte(&byte), 1) << "the byte is left for the read";
+    EXPECT_EQ(byte, 'x');
+    farSends("yz");
+    EXPECT_EQ(port.waitForRxChar(), 0) << "bytes already waiting";
+    EXPECT_TRUE(port.isOpen());
+}
+
+TEST_F(PtyPair, WaitForRxCharEndsWithAnError)
+{
+    ASSERT_EQ(port.open(path, 57600), 0);
+    std::thread stopper([this] { port.interrupt(); });
+    EXPECT_EQ(port.waitForRxChar(), -EINTR);
+    stopper.join();
+    EXPECT_TRUE(port.isOpen()) << "an interrupted wait is no failure of the device";
+
+    SerialPort other;
+    ASSERT_EQ(port.close(), true);
+    ASSERT_EQ(other.open(path, 57600), 0);
+    close(master);
+    master = -1;
+    EXPECT_EQ(other.waitForRxChar(), -EIO) << "hang-up";
+    EXPECT_FALSE(other.isOpen());
+    EXPECT_EQ(other.waitForRxChar(), -EBADF);
+}
+
 TEST(SerialPort, ClosedPortRefusesEverything)
 {
     SerialPort port;

@@ -1,20 +1,23 @@
 #ifndef OMBRIX_HANDSET_SKINNING_FIXEDPOINT_H
 #define OMBRIX_HANDSET_SKINNING_FIXEDPOINT_H
 
-// The integer arithmetic of the handset skinning: bone matrices in 32.32, sums in 16.16, and
-// 16-bit output under a shift chosen per draw. Every sum and product wraps as the hardware
-// does, through unsigned arithmetic, so that no value is undefined.
+// The integer arithmetic of the handset skinning: bone matrices in 32.32, sums in 16.16 held in
+// 64 bits, and 16-bit output under a shift chosen per draw. Every sum and product wraps as the
+// hardware does, through unsigned arithmetic, so that no value is undefined.
+#include <algorithm>
 #include <cstdint>
 
 namespace ombrix_m3g {
 namespace fixedpoint {
 
-const int SHIFT_MASK_COUNT = 16;
+// Shifts 1 .. 48 bring any 64-bit sum to 16 bits.
+const int SHIFT_MASK_COUNT = 48;
 
-// Mask k covers the values that fit in 16 + k bits: 0x0000FFFF, 0x0001FFFF, ... 0x7FFFFFFF.
-constexpr int32_t shiftMask(int k)
+// Mask k covers the values that fit in 16 + k bits: 0x0000FFFF, 0x0001FFFF, ... 0x7FFFFFFF,
+// 0xFFFFFFFF, ... 0x7FFFFFFFFFFFFFFF.
+constexpr int64_t shiftMask(int k)
 {
-    return int32_t((uint32_t(1) << (16 + k)) - 1u);
+    return int64_t((uint64_t(1) << (16 + k)) - 1u);
 }
 
 inline int64_t wrappingAdd(int64_t a, int64_t b)
@@ -73,39 +76,45 @@ inline int32_t weightFactor(int weight, float inverseWeightSum)
 }
 
 // A position under one bone: the 16.16 value F = T >> 16 of the row sum T, weighted and
-// brought back to 16.16; the low 32 bits are what the accumulator adds.
-inline int32_t weightedShare(int32_t factor, int64_t rowSum)
+// brought back to 16.16.
+inline int64_t weightedShare(int32_t factor, int64_t rowSum)
 {
-    return low32(wrappingMultiply(factor, rowSum >> 16) >> 16);
+    return wrappingMultiply(factor, rowSum >> 16) >> 16;
 }
 
-// The size of a value without its sign, as an unsigned number (2^31 for the smallest int).
-inline uint32_t magnitude(int32_t value)
+// The size of a value without its sign, as an unsigned number (2^63 for the smallest one).
+inline uint64_t magnitude(int64_t value)
 {
-    return value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    return value < 0 ? 0u - uint64_t(value) : uint64_t(value);
 }
 
-// The shift of a draw, 1 .. 16: one more than the first mask that holds the magnitude of every
+// The shift of a draw, 1 .. 48: one more than the first mask that holds the magnitude of every
 // value, given as the bitwise OR of their magnitudes (a mask holds them all exactly when it
-// holds that). When no mask holds them (a value of -2^31), the largest shift.
-inline int chooseShift(const int32_t* masks, uint32_t magnitudes)
+// holds that), so that every value shifted down fits 16 bits. When no mask holds them (a value
+// of -2^63), the largest shift, which still brings it to -32768.
+inline int chooseShift(const int64_t* masks, uint64_t magnitudes)
 {
     for (int k = 0; k < SHIFT_MASK_COUNT; ++k)
-        if ((magnitudes & uint32_t(masks[k])) == magnitudes)
+        if ((magnitudes & uint64_t(masks[k])) == magnitudes)
             return k + 1;
     return SHIFT_MASK_COUNT;
 }
 
 // An accumulator shifted down and kept to its low 16 bits.
-inline int16_t shiftedOutput(int32_t accumulator, int shift)
+inline int16_t shiftedOutput(int64_t accumulator, int shift)
 {
-    return int16_t(uint16_t(uint32_t(accumulator >> shift)));
+    return int16_t(uint16_t(uint64_t(accumulator >> shift)));
 }
 
-// A value limited to the 16-bit range.
-inline int16_t saturated16(int32_t value)
+// A normal brought within 16 bits as a whole: when a component lies outside, all three are
+// scaled down alike, so that the normal keeps its direction.
+inline void fitNormal(const int64_t* in, int16_t* out)
 {
-    return int16_t(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
+    const uint64_t largest = std::max({magnitude(in[0]), magnitude(in[1]), magnitude(in[2])});
+    const bool fits = std::min({in[0], in[1], in[2]}) >= INT16_MIN && std::max({in[0], in[1], in[2]}) <= INT16_MAX;
+    const double factor = fits ? 1.0 : double(INT16_MAX) / double(largest);
+    for (int a = 0; a < 3; ++a)
+        out[a] = int16_t(double(in[a]) * factor);
 }
 
 }

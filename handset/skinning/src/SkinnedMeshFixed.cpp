@@ -14,6 +14,7 @@
 #include <boost/pointer_cast.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -60,23 +61,22 @@ void writeDiagnostics(const std::string& text)
 // first share of the run), one bone over the whole run so that its matrix is read once. The last
 // share of a run gathers the magnitudes of the sums it leaves (see chooseShift).
 template <bool FIRST, bool LAST, class T, class Influence>
-uint32_t addPositionShares(const T* values, int32_t* accumulators, size_t first, size_t end,
+uint64_t addPositionShares(const T* values, int64_t* accumulators, size_t first, size_t end,
                            const Influence& influence)
 {
-    uint32_t magnitudes = 0;
+    uint64_t magnitudes = 0;
     const int64_t* m = influence.group->getFixedMatrix();
     const int32_t factor = influence.factor;
     for (size_t v = first; v < end; ++v) {
         const int32_t x = values[v * 3], y = values[v * 3 + 1], z = values[v * 3 + 2];
         const int64_t t0 = applyRow(m, x, y, z), t1 = applyRow(m + 4, x, y, z), t2 = applyRow(m + 8, x, y, z);
-        int32_t* a = accumulators + v * 3;
-        const uint32_t s0 = uint32_t(weightedShare(factor, t0));
-        const uint32_t s1 = uint32_t(weightedShare(factor, t1));
-        const uint32_t s2 = uint32_t(weightedShare(factor, t2));
-        // The accumulators wrap on overflow.
-        a[0] = int32_t(FIRST ? s0 : uint32_t(a[0]) + s0);
-        a[1] = int32_t(FIRST ? s1 : uint32_t(a[1]) + s1);
-        a[2] = int32_t(FIRST ? s2 : uint32_t(a[2]) + s2);
+        int64_t* a = accumulators + v * 3;
+        const int64_t s0 = weightedShare(factor, t0);
+        const int64_t s1 = weightedShare(factor, t1);
+        const int64_t s2 = weightedShare(factor, t2);
+        a[0] = FIRST ? s0 : wrappingAdd(a[0], s0);
+        a[1] = FIRST ? s1 : wrappingAdd(a[1], s1);
+        a[2] = FIRST ? s2 : wrappingAdd(a[2], s2);
         if (LAST)
             magnitudes |= magnitude(a[0]) | magnitude(a[1]) | magnitude(a[2]);
     }
@@ -86,23 +86,23 @@ uint32_t addPositionShares(const T* values, int32_t* accumulators, size_t first,
 // Every accumulator shifted down to its 16-bit output. The shift is made a constant of the loop,
 // which lets the compiler keep it out of the loop and work on several values at once.
 template <int SHIFT>
-void writeShiftedBy(const int32_t* accumulators, int16_t* output, size_t count)
+void writeShiftedBy(const int64_t* accumulators, int16_t* output, size_t count)
 {
     for (size_t j = 0; j < count; ++j)
         output[j] = shiftedOutput(accumulators[j], SHIFT);
 }
 
 template <int... SHIFTS>
-void writeShiftedAmong(const int32_t* accumulators, int16_t* output, size_t count, int shift,
+void writeShiftedAmong(const int64_t* accumulators, int16_t* output, size_t count, int shift,
                        std::integer_sequence<int, SHIFTS...>)
 {
-    using Writer = void (*)(const int32_t*, int16_t*, size_t);
+    using Writer = void (*)(const int64_t*, int16_t*, size_t);
     static const Writer writers[] = {&writeShiftedBy<SHIFTS + 1>...};
     writers[shift - 1](accumulators, output, count);
 }
 
-// shift: 1 .. 16.
-void writeShifted(const int32_t* accumulators, int16_t* output, size_t count, int shift)
+// shift: 1 .. SHIFT_MASK_COUNT.
+void writeShifted(const int64_t* accumulators, int16_t* output, size_t count, int shift)
 {
     writeShiftedAmong(accumulators, output, count, shift, std::make_integer_sequence<int, SHIFT_MASK_COUNT>());
 }
@@ -131,6 +131,7 @@ void SkinnedMesh::BoneGroup::setSkinMatrix(const Transform& skin, const Transfor
 
 void SkinnedMesh::fillShiftMasks()
 {
+    static_assert(sizeof m_shiftMasks / sizeof m_shiftMasks[0] == SHIFT_MASK_COUNT, "one mask per shift");
     for (int k = 0; k < SHIFT_MASK_COUNT; ++k)
         m_shiftMasks[k] = shiftMask(k);
 }
@@ -243,18 +244,18 @@ void SkinnedMesh::buildSkinnedVertexBuffer(const VertexBuffer& base, VertexBuffe
     if (const boost::shared_ptr<VertexArray>& basePositions = base.getPositions(nullptr)) {
         positions = basePositions->clone();
         positions->allocateSkinning();
-        int32_t* accumulators = positions->fixedComponents();
+        int64_t* accumulators = positions->fixedComponents();
         for (size_t v = 0; v < size_t(positions->getVertexCount()); ++v) {
             const int32_t x = positions->valueAt(v * 3), y = positions->valueAt(v * 3 + 1),
                           z = positions->valueAt(v * 3 + 2);
             for (int a = 0; a < 3; ++a)
-                accumulators[v * 3 + size_t(a)] = low32(applyRow(placement + a * 4, x, y, z) >> 16);
+                accumulators[v * 3 + size_t(a)] = applyRow(placement + a * 4, x, y, z) >> 16;
         }
     }
     const float noBias[3] = {0.0f, 0.0f, 0.0f};
     skinned.setPositions(positions, 1.0f, noBias);
     if (positions) {
-        uint32_t magnitudes = 0;
+        uint64_t magnitudes = 0;
         for (size_t j = 0; j < positions->componentTotal(); ++j)
             magnitudes |= magnitude(positions->fixedComponents()[j]);
         writeSkinnedOutput(skinned, magnitudes); // drawn and picked as placed until the first draw
@@ -336,10 +337,10 @@ void SkinnedMesh::updateBoneMatrices()
     }
 }
 
-uint32_t SkinnedMesh::accumulatePositions(const VertexArray* base, VertexArray& skinned) const
+uint64_t SkinnedMesh::accumulatePositions(const VertexArray* base, VertexArray& skinned) const
 {
-    uint32_t magnitudes = 0;
-    int32_t* accumulators = skinned.fixedComponents();
+    uint64_t magnitudes = 0;
+    int64_t* accumulators = skinned.fixedComponents();
     const size_t count = size_t(skinned.getVertexCount());
     const size_t readable = base ? std::min(count, size_t(base->getVertexCount())) : 0;
     auto run = [&](auto* values) {
@@ -373,7 +374,7 @@ uint32_t SkinnedMesh::accumulatePositions(const VertexArray* base, VertexArray& 
 
 void SkinnedMesh::accumulateNormals(const VertexArray* base, VertexArray& skinned) const
 {
-    int32_t* accumulators = skinned.fixedComponents();
+    int64_t* accumulators = skinned.fixedComponents();
     const size_t count = std::min(size_t(skinned.getVertexCount()), size_t(m_skinVertexCount));
     const size_t readable = base ? std::min(count, size_t(base->getVertexCount())) : 0;
     const int32_t widening = base && base->getComponentType() == 1 ? BYTE_NORMAL_WIDENING : 1;
@@ -383,7 +384,7 @@ void SkinnedMesh::accumulateNormals(const VertexArray* base, VertexArray& skinne
                 continue;
             const size_t end = std::min(size_t(span.endVertex), count);
             for (size_t v = span.firstVertex; v < end; ++v) {
-                uint32_t sums[3] = {0, 0, 0};
+                uint64_t sums[3] = {0, 0, 0};
                 if (v < readable) {
                     const int32_t x = stored(values, v * 3) * widening, y = stored(values, v * 3 + 1) * widening,
                                   z = stored(values, v * 3 + 2) * widening;
@@ -393,12 +394,11 @@ void SkinnedMesh::accumulateNormals(const VertexArray* base, VertexArray& skinne
                         // The row sum is brought to whole units first: the share is then in
                         // the units of the widened normal, not in 16.16.
                         for (int a = 0; a < 3; ++a)
-                            sums[a] += uint32_t(
-                                low32(wrappingMultiply(factor, applyLinearRow(n + a * 3, x, y, z) >> 32) >> 16));
+                            sums[a] += uint64_t(wrappingMultiply(factor, applyLinearRow(n + a * 3, x, y, z) >> 32) >> 16);
                     }
                 }
                 for (int a = 0; a < 3; ++a)
-                    accumulators[v * 3 + size_t(a)] = int32_t(sums[a]);
+                    accumulators[v * 3 + size_t(a)] = int64_t(sums[a]);
             }
         }
     };
@@ -408,20 +408,20 @@ void SkinnedMesh::accumulateNormals(const VertexArray* base, VertexArray& skinne
         run(base ? reinterpret_cast<const int8_t*>(base->bytes()) : static_cast<const int8_t*>(nullptr));
 }
 
-void SkinnedMesh::writeSkinnedOutput(VertexBuffer& skinned, uint32_t magnitudes)
+void SkinnedMesh::writeSkinnedOutput(VertexBuffer& skinned, uint64_t magnitudes)
 {
     const boost::shared_ptr<VertexArray>& positions = skinned.getPositions(nullptr);
-    const int32_t* accumulators = positions->fixedComponents();
+    const int64_t* accumulators = positions->fixedComponents();
     const int shift = chooseShift(m_shiftMasks, magnitudes);
     writeShifted(accumulators, positions->skinnedShorts(), positions->componentTotal(), shift);
     if (const boost::shared_ptr<VertexArray>& normals = skinned.getNormals()) {
-        const int32_t* normalAccumulators = normals->fixedComponents();
+        const int64_t* normalAccumulators = normals->fixedComponents();
         int16_t* normalOutput = normals->skinnedShorts();
-        for (size_t j = 0, n = normals->componentTotal(); j < n; ++j)
-            normalOutput[j] = saturated16(normalAccumulators[j]);
+        for (size_t j = 0, n = normals->componentTotal(); j + 3 <= n; j += 3)
+            fitNormal(normalAccumulators + j, normalOutput + j);
     }
     const float noBias[3] = {0.0f, 0.0f, 0.0f};
-    skinned.setPositions(positions, 1.0f / float(1 << (16 - shift)), noBias);
+    skinned.setPositions(positions, std::ldexp(1.0f, shift - 16), noBias);
 }
 
 boost::shared_ptr<VertexBuffer> SkinnedMesh::prepareVertexBuffer()
@@ -438,7 +438,7 @@ boost::shared_ptr<VertexBuffer> SkinnedMesh::prepareVertexBuffer()
     updateBoneMatrices();
     // Covered vertices are recomputed from the base as it is now, within the counts of both.
     const VertexBuffer* base = getVertexBuffer().get();
-    const uint32_t magnitudes = accumulatePositions(base ? base->getPositions(nullptr).get() : nullptr, *positions);
+    const uint64_t magnitudes = accumulatePositions(base ? base->getPositions(nullptr).get() : nullptr, *positions);
     if (const boost::shared_ptr<VertexArray>& normals = skinned.getNormals())
         accumulateNormals(base ? base->getNormals().get() : nullptr, *normals);
     writeSkinnedOutput(skinned, m_uncoveredMagnitudes | magnitudes);

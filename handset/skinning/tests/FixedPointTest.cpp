@@ -5,12 +5,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace fp = ombrix_m3g::fixedpoint;
 
 namespace {
 
-int32_t masks[fp::SHIFT_MASK_COUNT];
+int64_t masks[fp::SHIFT_MASK_COUNT];
 
 struct MaskTable : ::testing::Test {
     void SetUp() override
@@ -22,13 +23,17 @@ struct MaskTable : ::testing::Test {
 
 } // namespace
 
-TEST(FixedPoint, ShiftMasksCoverSixteenToThirtyOneBits)
+TEST(FixedPoint, ShiftMasksCoverSixteenToSixtyThreeBits)
 {
-    const uint32_t expected[fp::SHIFT_MASK_COUNT] = {
+    const uint32_t expected[16] = {
         0x0000FFFF, 0x0001FFFF, 0x0003FFFF, 0x0007FFFF, 0x000FFFFF, 0x001FFFFF, 0x003FFFFF, 0x007FFFFF,
         0x00FFFFFF, 0x01FFFFFF, 0x03FFFFFF, 0x07FFFFFF, 0x0FFFFFFF, 0x1FFFFFFF, 0x3FFFFFFF, 0x7FFFFFFF};
-    for (int k = 0; k < fp::SHIFT_MASK_COUNT; ++k)
-        EXPECT_EQ(uint32_t(fp::shiftMask(k)), expected[k]) << k;
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(fp::shiftMask(k), int64_t(expected[k])) << k;
+    // Past 32 bits, so that sums beyond the 16-bit range of mesh units keep their shift.
+    EXPECT_EQ(fp::shiftMask(16), int64_t(0xFFFFFFFF));
+    EXPECT_EQ(fp::SHIFT_MASK_COUNT, 48);
+    EXPECT_EQ(fp::shiftMask(47), INT64_MAX);
 }
 
 TEST_F(MaskTable, ShiftFollowsTheWiderOfTheTwoEnds)
@@ -37,7 +42,7 @@ TEST_F(MaskTable, ShiftFollowsTheWiderOfTheTwoEnds)
     // largest of a draw.
     struct Case {
         const char* what;
-        int32_t low, high;
+        int64_t low, high;
         int shift;
     } cases[] = {
         {"nothing", 0, 0, 1},
@@ -47,8 +52,12 @@ TEST_F(MaskTable, ShiftFollowsTheWiderOfTheTwoEnds)
         {"the negative end decides", -131072, 65536, 3},
         {"2^30", 0, 1 << 30, 16},
         {"the largest int", 0, INT32_MAX, 16},
-        {"the smallest int fits no mask", INT32_MIN, 0, 16},
-        {"-2^31 + 1 fits the last mask", INT32_MIN + 1, 0, 16},
+        {"-2^31 + 1 fits the sixteenth mask", INT32_MIN + 1, 0, 16},
+        {"-2^31 takes the next", INT32_MIN, 0, 17},
+        {"40000 units, past the 16-bit range", 0, int64_t(40000) << 16, 17},
+        {"2^40", 0, int64_t(1) << 40, 26},
+        {"the largest 64-bit value", 0, INT64_MAX, 48},
+        {"the smallest fits no mask", INT64_MIN, 0, 48},
         {"2^29", -1, 1 << 29, 15},
     };
     for (const Case& c : cases) {
@@ -79,13 +88,35 @@ TEST(FixedPoint, ConversionsStayDefinedAtTheEdges)
     EXPECT_EQ(fp::applyRow(big, 32767, -32768, 32767),
               int64_t(uint64_t(INT64_MAX) * 32767u + uint64_t(INT64_MAX) * uint64_t(-32768)
                       + uint64_t(INT64_MIN) * 32767u + uint64_t(INT64_MAX)));
-    EXPECT_EQ(fp::weightedShare(INT32_MAX, INT64_MAX), fp::low32(fp::wrappingMultiply(INT32_MAX, INT64_MAX >> 16) >> 16));
+    EXPECT_EQ(fp::weightedShare(INT32_MAX, INT64_MAX), fp::wrappingMultiply(INT32_MAX, INT64_MAX >> 16) >> 16);
+    // A share past 32 bits is kept whole: 40000 units at full weight.
+    EXPECT_EQ(fp::weightedShare(65536, int64_t(40000) << 32), int64_t(40000) << 16);
 
     // Output: shifted down arithmetically, kept to 16 bits.
     EXPECT_EQ(fp::shiftedOutput(65535, 1), 32767);
     EXPECT_EQ(fp::shiftedOutput(-65536, 1), -32768);
     EXPECT_EQ(fp::shiftedOutput(-1, 1), -1); // rounds toward minus infinity
     EXPECT_EQ(fp::shiftedOutput(1 << 30, 16), 16384);
-    EXPECT_EQ(fp::saturated16(40000), 32767);
-    EXPECT_EQ(fp::saturated16(-40000), -32768);
+    EXPECT_EQ(fp::shiftedOutput(-int64_t(40000) * 65536, 17), -20000);
+    EXPECT_EQ(fp::shiftedOutput(INT64_MIN, 48), -32768);
+}
+
+TEST(FixedPoint, NormalsFitSixteenBitsAsAWhole)
+{
+    struct Case {
+        const char* what;
+        int64_t in[3];
+        int16_t out[3];
+    } cases[] = {
+        {"within range: as it is", {32767, -32768, 5}, {32767, -32768, 5}},
+        {"(127, 40, 0) widened, scaled by 2: direction kept", {65278, 20560, 0}, {32767, 10320, 0}},
+        {"the negative end decides", {1000, -98301, 2}, {333, -32767, 0}},
+        {"the largest values", {INT64_MIN, INT64_MAX, 0}, {-32767, 32767, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int16_t out[3];
+        fp::fitNormal(c.in, out);
+        EXPECT_EQ(std::vector<int16_t>(out, out + 3), std::vector<int16_t>(c.out, c.out + 3));
+    }
 }

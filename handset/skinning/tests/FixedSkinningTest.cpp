@@ -330,8 +330,8 @@ TEST(FixedSkinning, CountsAndSizesAreCheckedBeforeAnyIndex)
 
 TEST(FixedSkinning, HugeValuesWrapWithoutUndefinedArithmetic)
 {
-    // Sums past 32 bits and matrices past 64 bits wrap; NaN and infinite bones give 0 shares.
-    // Run under the sanitizers, any undefined step would fail the test.
+    // Sums past 32 bits are kept whole, matrices past 64 bits wrap; NaN and infinite bones give
+    // 0 shares. Run under the sanitizers, any undefined step would fail the test.
     struct Case {
         const char* what;
         float scale;
@@ -352,7 +352,7 @@ TEST(FixedSkinning, HugeValuesWrapWithoutUndefinedArithmetic)
         const Floats shown = shownPositions(*mesh);
         EXPECT_EQ(shown.size(), 6u);
         const float scale = shownScale(*mesh);
-        EXPECT_TRUE(scale >= 1.0f / 32768 && scale <= 1.0f) << scale;
+        EXPECT_TRUE(scale >= 1.0f / 32768 && scale <= 4294967296.0f) << scale; // shifts 1 to 48
     }
 }
 

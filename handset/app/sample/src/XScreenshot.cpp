@@ -12,22 +12,23 @@
 namespace handscene {
 namespace {
 
-Window findTitled(Display* display, Window root, const std::string& title)
+Window findTitled(Display* display, Window window, const std::string& title)
 {
-    Window rootReturn = 0, parent = 0;
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+        const bool match = title == name;
+        XFree(name);
+        if (match)
+            return window;
+    }
+    Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
         return 0;
     Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name != nullptr) {
-            if (title == name)
-                found = children[i];
-            XFree(name);
-        }
-    }
+    for (unsigned i = 0; i < count && found == 0; ++i)
+        found = findTitled(display, children[i], title);
     if (children != nullptr)
         XFree(children);
     return found;
@@ -45,6 +46,11 @@ int shiftOf(unsigned long mask)
 
 }
 
+unsigned long findTitledWindow(Display* display, const std::string& title)
+{
+    return findTitled(display, DefaultRootWindow(display), title);
+}
+
 bool captureWindow(const std::string& title, RgbImage& out, std::string& error)
 {
     std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
@@ -52,7 +58,7 @@ bool captureWindow(const std::string& title, RgbImage& out, std::string& error)
         error = "cannot open the X display";
         return false;
     }
-    const Window window = findTitled(display.get(), DefaultRootWindow(display.get()), title);
+    const Window window = findTitledWindow(display.get(), title);
     XWindowAttributes attributes{};
     if (window == 0 || !XGetWindowAttributes(display.get(), window, &attributes) ||
         attributes.map_state != IsViewable) {

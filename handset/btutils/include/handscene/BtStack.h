@@ -48,6 +48,7 @@ public:
     // Asks for an authenticated and encrypted link on the socket.
     virtual int requestSecurity(int socket) = 0;
     virtual int bindAnyChannel(int socket) = 0;
+    // The channel the socket is bound to: assigned when a socket bound to any channel listens.
     virtual int boundChannel(int socket, uint8_t& channel) = 0;
     // A connected socket, or a negated errno value.
     virtual int acceptPeer(int listening, uint64_t& peer) = 0;

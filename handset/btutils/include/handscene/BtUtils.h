@@ -59,7 +59,7 @@ public:
 
 private:
     void init();
-    // Opens, secures, binds, publishes and listens; closes the socket on any failure.
+    // Opens, secures, binds, listens and publishes; closes the socket on any failure.
     int openServerSocket(const std::vector<uint8_t>& record, size_t channelOffset);
     // The receive thread: accepts one client and reads it until it goes.
     int serverReceiveLoop();

@@ -26,7 +26,8 @@ boost::shared_ptr<ombrix_m3g::World> loadWorldFromFile(const std::string& fileNa
 boost::shared_ptr<ombrix_m3g::Group> loadSceneAsGroup(const std::string& fileName);
 
 // Appends every Mesh reachable from object through its references, depth first in reference
-// order; a mesh reached along several paths is appended once per path.
+// order; every object is visited once, so a mesh reached along several paths is appended at
+// its first, and the entry object is never appended.
 void collectMeshes(const boost::shared_ptr<ombrix_m3g::Object3D>& object,
                    std::vector<boost::shared_ptr<ombrix_m3g::Mesh>>& meshes);
 void collectMeshesRecursive(const boost::shared_ptr<ombrix_m3g::Object3D>& object,

@@ -8,6 +8,13 @@
 
 namespace handscene {
 
+// What a capture handed over at its end.
+struct CapturedGesture {
+    GestureSamples samples;
+    // Samples arrived after the buffer had filled and were turned away.
+    bool full = false;
+};
+
 // The capture buffer, filled by the accelerometer thread while the gesture key is held and
 // taken by the UI thread at key-up. A lock orders every store against the start and the end
 // of a capture.
@@ -17,18 +24,19 @@ public:
 
     // Starts a fresh capture, dropping any capture still running.
     void begin();
-    // Appends a plausible sample in tenths of g while a capture runs; past the capacity the
-    // buffer wraps to its start.
+    // Appends a plausible sample in tenths of g while a capture runs; once the buffer holds
+    // kCapacity samples, later ones are turned away and the capture counts as full.
     void store(const AccelSample& sample);
-    // Ends the capture and hands over its samples: positions 0 up to the next store position
-    // (after a wrap, the newest samples only). Empty when no capture ran.
-    GestureSamples end();
+    // Ends the capture and hands over its samples in the order stored. Empty when no capture
+    // ran.
+    CapturedGesture end();
 
 private:
     std::mutex m_mutex;
     bool m_capturing = false;
     GestureSamples m_samples;
     int m_count = 0;
+    bool m_full = false;
 };
 
 }

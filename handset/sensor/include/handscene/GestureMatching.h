@@ -15,6 +15,12 @@ void trimIdleSamples(GestureSamples& samples);
 // with one g (10) taken off z.
 void smoothSamples(GestureSamples& samples);
 
+// Brings the samples to exactly 200: a longer run keeps sample trunc(i * r) at place i
+// (r = n / 200); a shorter one puts sample x at place trunc(x / r), interpolates the places
+// between two samples linearly (integer arithmetic, truncating toward zero) and repeats the
+// last sample over the places after it. An empty run stays empty.
+void resampleSamples(GestureSamples& samples);
+
 // Dynamic time warping distance between two sample runs: the cheapest monotone alignment,
 // each pair costing the squared distance between its samples. The largest value when either
 // run is empty, since nothing aligns.

@@ -34,7 +34,7 @@ private:
 
 // The status line after a gesture key-up: "Gesture Recorded as #%d", "Gesture Recognized as
 // #%d", or, when a template could not be saved, "Failed to save Gesture #%d" with the number
-// it was to have.
+// it was to have; each followed by " (capture full)" when the capture ran past its buffer.
 std::string gestureStatusText(bool recordMode, const SensorCommands::GestureOutcome& outcome);
 
 }

@@ -16,10 +16,12 @@ std::string gestureTemplatePath(const std::string& dataDirectory, int number);
 
 // The samples of a template file, at most kMaxTemplateSamples. Reading stops at the first line
 // that is not three integers in the 16-bit range (a last line without a line end counts like
-// any other); a file that cannot be read gives no samples.
+// any other); a file that cannot be read, or is no regular file (a FIFO, a device), gives no
+// samples. Neither function ever waits for another process.
 GestureSamples loadGestureTemplate(const std::string& path);
 
-// Writes (creates or truncates) a template file. False when it could not be written whole.
+// Writes (creates or truncates) a template file. False when it could not be written whole or
+// the name belongs to something other than a regular file.
 bool saveGestureTemplate(const std::string& path, const GestureSamples& samples);
 
 }

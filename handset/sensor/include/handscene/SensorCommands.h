@@ -40,6 +40,8 @@ public:
         // Record mode only: the capture was not empty but its template file could not be
         // written, so no template was recorded.
         bool saveFailed = false;
+        // The capture ran past its buffer: only its first samples were used.
+        bool captureFull = false;
     };
     // Gesture key up: ends the capture; in record mode stores it as the next template, else
     // classifies it against the stored templates.

@@ -38,7 +38,12 @@ public:
     // Discards what waits to be sent, then what was received and not yet read.
     void purge();
 
-    // Makes the read in progress, and every later one, return 0 at once. For shutting down a
+    // Waits, with no time-out, until a received byte can be read, and leaves it for the read:
+    // 0 then. -EBADF on a closed port, -EINTR once interrupt() was called; a hang-up fails
+    // with -EIO and closes the port, as a failing read does.
+    int waitForRxChar();
+
+    // Makes the read in progress, and every later one, return 0 at once (a wait, -EINTR). For shutting down a
     // reader blocked on a silent device; there is no way back.
     void interrupt();
 

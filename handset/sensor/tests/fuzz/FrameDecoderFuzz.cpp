@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (result != endResult)
         std::abort();
 
-    handscene::GestureSamples samples = capture.end();
+    handscene::GestureSamples samples = capture.end().samples;
     handscene::trimIdleSamples(samples);
     handscene::GestureSamples smoothed = samples;
     handscene::smoothSamples(smoothed);

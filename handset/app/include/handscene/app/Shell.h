@@ -6,6 +6,8 @@
 #include "handscene/app/KeyTable.h"
 #include "handscene/app/RenderThread.h"
 #include "handscene/app/StepCounters.h"
+#include "handscene/platform/BrowserLauncher.h"
+#include "handscene/platform/HttpClient.h"
 #include "handscene/platform/Settings.h"
 #include "handscene/platform/WindowBackend.h"
 #include "handscene/platform/WindowManager.h"
@@ -30,9 +32,10 @@ struct ShellConfig {
     int firstUser = 1;
     KeyRules keyRules;
     bool gesturesNeedEnabling = true; // the gesture key works only after "Enable"
-    // Fills the carousel's content on the UI thread before any message is handled; a non-zero
-    // result shows "Loading failed" and no world is built.
-    std::function<int(CarouselContent&)> loadContent;
+    // Fills the carousel's content on the UI thread before any message is handled, stopping
+    // early when `leaving` says the user has asked to leave; a non-zero result shows "Loading
+    // failed" (unless the program is leaving) and no world is built.
+    std::function<int(CarouselContent&, const AbortCheck& leaving)> loadContent;
     // The browser address of a user's item (the video key); none in builds without one.
     std::function<std::string(int user, int item)> videoUrl;
     // Runs once the window shows (the earlier build holds the backlight here).
@@ -70,6 +73,8 @@ public:
     bool capturing() const { return m_capturing; }
     bool recordMode() const { return m_recordMode; }
     std::string statusText() const;
+    // Exit (or the window's close) waits in the queue.
+    bool exitRequested() const;
     // Browser launches of the video key (the address), for whoever watches.
     std::function<void(const std::string&)> onBrowserLaunch;
 
@@ -99,6 +104,7 @@ private:
     std::atomic<bool> m_recordMode{false};
     std::unique_ptr<Carousel> m_carousel;
     std::unique_ptr<RenderThread> m_renderThread;
+    BrowserQueue m_browsers;
 };
 
 }

@@ -2,6 +2,7 @@
 #define HANDSCENE_APP_WEBCLIENT_H
 
 #include "handscene/app/WebParsers.h"
+#include "handscene/platform/HttpClient.h"
 
 #include <array>
 #include <string>
@@ -13,6 +14,9 @@ struct Settings;
 
 constexpr const char* FIXED_USER = "ulvara";
 constexpr std::size_t HTTP_BUFFER_SIZE = 51200;
+// A thumbnail is read whole up to 1 MiB; a larger one is a failed thumbnail (loading stops
+// with LOAD_THUMB_DECODE_FAILED) rather than a picture cut short.
+constexpr std::size_t MAX_THUMBNAIL_BYTES = std::size_t(1) << 20;
 
 // The service's addresses for the configured hosts. Names and links from the service are
 // percent-encoded into the paths.
@@ -46,14 +50,16 @@ enum LoadResult {
     LOAD_THUMB_URL_FAILED = 202,
     LOAD_CACHE_WRITE_FAILED = 300,
     LOAD_THUMB_DECODE_FAILED = 400,
+    LOAD_CANCELLED = -1, // the program is leaving: no failure
 };
 
 // The name of the thumbnail cache file of user u, item k (the device's "img<u>-<k>.img").
 std::string thumbnailFileName(int user, int item);
 
 // Downloads the watch list, every feed and every thumbnail, and writes the thumbnail cache
-// files into the data directory; stops at the first failure with its code.
-int loadWebContent(const Settings& settings, WebContent& content);
+// files into the data directory; stops at the first failure with its code, or as soon as
+// `leaving` says so, between requests or during one.
+int loadWebContent(const Settings& settings, WebContent& content, const AbortCheck& leaving = {});
 
 }
 

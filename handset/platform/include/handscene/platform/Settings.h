@@ -16,13 +16,16 @@ struct Settings {
     std::string serialDevice = "/dev/ttyUSB0"; // the accelerometer link
     std::string display = "x11";               // "x11" or "headless"
     long httpTimeoutMs = 20000;                // a whole download, per request
-    long browserWaitMs = 60000;                // how long the video key waits for the browser
+    long browserWaitMs = 60000;                // how long a video's browser runs before the next opens
 
     // Settings from argv and the environment; throws std::invalid_argument with a message
-    // that names the bad argument.
+    // that names the bad argument or variable as the user gave it. With --help nothing is
+    // thrown: what was wrong is in `problems`, and those settings keep their earlier values.
     static Settings fromCommandLine(const std::vector<std::string>& args);
-    static std::string help(const std::string& program);
+    // Every setting with its default and its value in `current`.
+    static std::string help(const std::string& program, const Settings& current);
     bool helpRequested = false;
+    std::vector<std::string> problems;
 
     // The file `name` of the data directory (the device's "\My Documents\name").
     std::string documentPath(const std::string& name) const;

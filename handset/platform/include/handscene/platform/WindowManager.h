@@ -42,6 +42,8 @@ public:
     bool getMessage(Message& message);
     std::intptr_t dispatch(const Message& message);
     void postQuit(int exitCode);
+    // Any thread: whether a posted message that `match` accepts waits in the queue.
+    bool hasPosted(const std::function<bool(const Message&)>& match) const;
 
     // UI thread: waits until done() holds, serving sent messages; done() is polled at least
     // every `poll` and whenever a message arrives.

@@ -73,13 +73,6 @@ public class AnimatedSceneWindowTest {
 
     private static ScreenPixels renderAt(World world, int time) throws Exception {
         world.animate(time);
-        Graphics3D g3d = Graphics3D.getInstance();
-        g3d.bindTarget(world);
-        try {
-            g3d.render(world);
-        } finally {
-            g3d.releaseTarget();
-        }
-        return ScreenPixels.capture();
+        return ScreenPixels.afterFrame(g3d -> g3d.render(world));
     }
 }

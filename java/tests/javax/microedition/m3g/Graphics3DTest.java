@@ -1,6 +1,7 @@
 package javax.microedition.m3g;
 
 import static javax.microedition.m3g.Scenes.assertThrowsExactly;
+import static org.junit.Assert.assertArrayEquals;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertNull;
 import static org.junit.Assert.assertSame;
@@ -115,6 +116,45 @@ public class Graphics3DTest {
         assertEquals(1, g3d.getLightCount());
         g3d.resetLights();
         assertEquals(0, g3d.getLightCount());
+    }
+
+    // getLight writes the light-to-world transform each light was given, the identity for none;
+    // a removed entry takes its transform along.
+    @Test
+    public void getLightWritesTheTransformOfItsEntry() {
+        Light light = new Light();
+        Light other = new Light();
+        Transform placed = new Transform();
+        placed.postTranslate(1, 2, 3);
+        placed.postRotate(90, 0, 0, 1);
+        placed.postScale(2, 2, 2);
+        Transform moved = new Transform();
+        moved.postTranslate(-4, 5, -6);
+        float[] identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        g3d.addLight(light, placed);
+        g3d.addLight(other, null);
+        g3d.addLight(light, moved);
+
+        Object[][] rows = {{0, light, matrixOf(placed)}, {1, other, identity}, {2, light, matrixOf(moved)}};
+        for (Object[] row : rows) {
+            Transform written = new Transform();
+            written.postScale(7, 7, 7);
+            assertSame(row[1], g3d.getLight((Integer) row[0], written));
+            assertArrayEquals("entry " + row[0], (float[]) row[2], matrixOf(written), 0);
+        }
+        g3d.setLight(1, other, moved);
+        Transform written = new Transform();
+        g3d.getLight(1, written);
+        assertArrayEquals(matrixOf(moved), matrixOf(written), 0);
+        g3d.setLight(0, null, null);
+        assertSame(other, g3d.getLight(0, written));
+        assertArrayEquals(matrixOf(moved), matrixOf(written), 0);
+    }
+
+    private static float[] matrixOf(Transform transform) {
+        float[] m = new float[16];
+        transform.get(m);
+        return m;
     }
 
     @Test

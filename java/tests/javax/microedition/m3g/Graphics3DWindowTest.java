@@ -8,6 +8,9 @@ import static org.junit.Assert.assertSame;
 import static org.junit.Assert.assertTrue;
 
 import java.io.IOException;
+import java.util.concurrent.Callable;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
 import org.junit.After;
 import org.junit.Test;
 
@@ -79,5 +82,81 @@ public class Graphics3DWindowTest {
         g3d.bindTarget(target);
         assertThrowsExactly(IllegalStateException.class, "Render called when no currentCamera defined.",
                 () -> g3d.render((Node) mesh, null));
+    }
+
+    // Thread A binds, draws and releases, and stays alive; thread B then binds and draws. While A
+    // holds the target, B can neither bind (IllegalStateException, as for any target already
+    // bound) nor release it.
+    @Test
+    public void anotherThreadBindsOnceTheHolderHasReleased() throws Exception {
+        ExecutorService a = Executors.newSingleThreadExecutor();
+        ExecutorService b = Executors.newSingleThreadExecutor();
+        try {
+            on(a, () -> clearedFrame(0x884422));
+            assertEquals(0x2266AA, on(b, () -> clearedFrame(0x2266AA)).rgb(320, 240));
+
+            on(a, () -> {
+                g3d.bindTarget(target);
+                return null;
+            });
+            on(b, () -> {
+                assertThrowsExactly(IllegalStateException.class,
+                        "Exception: GLDrawable already bound on another thread."
+                                + "  releaseTarget must be called on that thread first",
+                        () -> g3d.bindTarget(target));
+                assertThrowsExactly(IllegalStateException.class,
+                        "Exception: GLDrawable bound on another thread.  releaseTarget must be called on that thread",
+                        () -> g3d.releaseTarget());
+                return null;
+            });
+            assertSame("B left A's binding alone", target, g3d.getTarget());
+            on(a, () -> {
+                g3d.releaseTarget();
+                return null;
+            });
+            assertEquals(0x4488CC, on(b, () -> clearedFrame(0x4488CC)).rgb(320, 240));
+        } finally {
+            a.shutdown();
+            b.shutdown();
+        }
+    }
+
+    // A refused bind leaves the target free for every thread.
+    @Test
+    public void aRefusedBindHoldsNothing() throws Exception {
+        ExecutorService a = Executors.newSingleThreadExecutor();
+        try {
+            on(a, () -> {
+                assertThrowsExactly(IllegalArgumentException.class, "Exception: invalid hints argument.",
+                        () -> g3d.bindTarget(target, true, 31));
+                return null;
+            });
+            assertEquals(0x336699, clearedFrame(0x336699).rgb(320, 240));
+        } finally {
+            a.shutdown();
+        }
+    }
+
+    // The copy of a World draws as the World does, through its own copy of the active camera.
+    @Test
+    public void aDuplicatedWorldRendersAsTheOriginal() throws Exception {
+        World world = Scenes.world("quad");
+        World copy = (World) world.duplicate();
+        ScreenPixels original = ScreenPixels.afterFrame(g -> g.render(world));
+        ScreenPixels copied = ScreenPixels.afterFrame(g -> g.render(copy));
+        assertTrue("the quad covers the middle, not the corner", original.rgb(320, 240) != original.rgb(4, 4));
+        for (int[] at : new int[][] {{320, 240}, {4, 4}})
+            assertEquals(original.rgb(at[0], at[1]), copied.rgb(at[0], at[1]));
+    }
+
+    private static <T> T on(ExecutorService thread, Callable<T> task) throws Exception {
+        return thread.submit(task).get();
+    }
+
+    // One frame cleared to rgb, as the screen then shows it.
+    private static ScreenPixels clearedFrame(int rgb) throws Exception {
+        Background background = new Background();
+        background.setColor(0xFF000000 | rgb);
+        return ScreenPixels.afterFrame(g -> g.clear(background));
     }
 }

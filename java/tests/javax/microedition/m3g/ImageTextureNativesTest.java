@@ -54,6 +54,9 @@ public class ImageTextureNativesTest {
                 "Insufficient image data for Image2D construction"},
             {Image2D.RGB, 0x40000000, 4, new byte[12], IllegalArgumentException.class,
                 "Insufficient image data for Image2D construction"},
+            // the byte count passes even 64 bits
+            {Image2D.RGB, 2147483646, 2147483646, new byte[11], IllegalArgumentException.class,
+                "Insufficient image data for Image2D construction"},
         };
         for (Object[] row : rows) {
             int format = (Integer) row[0];
@@ -120,6 +123,22 @@ public class ImageTextureNativesTest {
         assertThrowsExactly(NullPointerException.class, "Null image for Image2D.set",
                 () -> Image2D.setN(image.handle, 0, 0, 1, 1, null));
         image.set(1, 1, 1, 1, new byte[] {7});
+
+        // Sides whose byte count passes 64 bits: negative ones do not fit, huge ones lack data.
+        Image2D rgb = new Image2D(Image2D.RGB, 4, 4);
+        Object[][] rows = {
+            {Integer.MIN_VALUE, Integer.MIN_VALUE,
+                "Image2D.set(x, y, w, h, byteImage ) -- supplied image does not fit within this image"},
+            {Integer.MAX_VALUE, Integer.MAX_VALUE, "Insufficient data to set image"},
+        };
+        for (Object[] row : rows) {
+            int width = (Integer) row[0];
+            int height = (Integer) row[1];
+            assertThrowsExactly(IllegalArgumentException.class, (String) row[2],
+                    () -> rgb.set(2, 1, width, height, new byte[6]));
+            assertThrowsExactly(IllegalArgumentException.class, (String) row[2],
+                    () -> Image2D.setN(rgb.handle, 2, 1, width, height, new byte[6]));
+        }
     }
 
     @Test

@@ -7,6 +7,7 @@ import static org.junit.Assert.assertNull;
 import static org.junit.Assert.assertSame;
 import static org.junit.Assert.assertTrue;
 
+import java.util.function.Consumer;
 import org.junit.Test;
 
 public class MeshNativesTest {
@@ -28,6 +29,32 @@ public class MeshNativesTest {
         assertSame(appearance, mesh.getAppearance(1));
         mesh.setAppearance(0, null);
         assertNull(mesh.getAppearance(0));
+    }
+
+    // Arrays are checked against the positions as they are set, so positions replaced by way of
+    // null by fewer leave the arrays disagreeing: no mesh or copy is made of that buffer.
+    @Test
+    public void aBufferWhoseArraysDisagreeMakesNoMesh() {
+        VertexArray three = new VertexArray(3, 3, 2);
+        Object[][] rows = {
+            {(Consumer<VertexBuffer>) b -> b.setNormals(new VertexArray(4, 3, 2)), "normals have 4"},
+            {(Consumer<VertexBuffer>) b -> b.setColors(new VertexArray(4, 4, 1)), "colors have 4"},
+            {(Consumer<VertexBuffer>) b -> b.setTexCoords(0, new VertexArray(4, 2, 2), 1, null),
+                "texture coordinates of unit 0 have 4"},
+        };
+        for (Object[] row : rows) {
+            @SuppressWarnings("unchecked")
+            Consumer<VertexBuffer> setArray = (Consumer<VertexBuffer>) row[0];
+            VertexBuffer buffer = Geometry.squareVertices();
+            setArray.accept(buffer);
+            buffer.setPositions(null, 1, null);
+            buffer.setPositions(three, 1, null);
+            String message = "VertexBuffer arrays disagree: positions have 3 vertices, " + row[1];
+            assertThrowsExactly(IllegalStateException.class, message, () -> new Mesh(buffer, strip, appearance));
+            assertThrowsExactly(IllegalStateException.class, message,
+                    () -> new Mesh(buffer, new IndexBuffer[] {strip}, null));
+            assertThrowsExactly(IllegalStateException.class, message, () -> buffer.duplicate());
+        }
     }
 
     @Test

@@ -3,6 +3,7 @@ package javax.microedition.m3g;
 import static org.junit.Assert.assertArrayEquals;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertFalse;
+import static org.junit.Assert.assertNotSame;
 import static org.junit.Assert.assertNull;
 import static org.junit.Assert.assertSame;
 import static org.junit.Assert.assertTrue;
@@ -11,6 +12,32 @@ import java.io.IOException;
 import org.junit.Test;
 
 public class SceneGraphTest {
+    // A copy's active camera is the copy of the original's when that camera is in the copied
+    // tree, at any depth; a camera outside the tree is shared, as every outside reference is.
+    @Test
+    public void aDuplicatedWorldHasAnActiveCamera() {
+        World world = new World();
+        Group group = new Group();
+        Camera inside = new Camera();
+        inside.setUserID(7);
+        world.addChild(new Group());
+        world.addChild(group);
+        group.addChild(new Light());
+        group.addChild(inside);
+        world.setActiveCamera(inside);
+
+        World copy = (World) world.duplicate();
+        Camera copied = copy.getActiveCamera();
+        assertNotSame(inside, copied);
+        assertSame(copy.find(7), copied);
+        assertSame(copy, copied.getParent().getParent());
+        assertSame("the original keeps its own", inside, world.getActiveCamera());
+
+        Camera outside = new Camera();
+        world.setActiveCamera(outside);
+        assertSame(outside, ((World) world.duplicate()).getActiveCamera());
+    }
+
     @Test
     public void nodeSettings() {
         Group n = new Group();

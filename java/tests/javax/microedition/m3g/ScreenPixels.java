@@ -2,6 +2,7 @@ package javax.microedition.m3g;
 
 import java.io.IOException;
 import java.nio.ByteBuffer;
+import java.util.function.Consumer;
 
 // The test display's screen as `xwd -root` dumps it, for reading back what the library's window
 // shows. Without a window manager the window sits at the screen's top left corner. Only the
@@ -41,6 +42,18 @@ final class ScreenPixels {
         int start = headerSize + colourCount * 12;
         ByteBuffer pixels = ByteBuffer.wrap(dump, start, dump.length - start).slice();
         return new ScreenPixels(pixels, width, height, bytesPerLine, bitsPerPixel / 8);
+    }
+
+    // The screen after one frame: the library's target bound, draw run, the target released.
+    static ScreenPixels afterFrame(Consumer<Graphics3D> draw) throws IOException, InterruptedException {
+        Graphics3D g3d = Graphics3D.getInstance();
+        g3d.bindTarget(new Object());
+        try {
+            draw.accept(g3d);
+        } finally {
+            g3d.releaseTarget();
+        }
+        return capture();
     }
 
     // 0xRRGGBB

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay;
+
 namespace handscene {
 
 struct RgbImage {
@@ -14,7 +16,11 @@ struct RgbImage {
     const std::uint8_t* at(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
 };
 
-// The contents of the top-level window titled `title` on $DISPLAY (its child windows
+// The window titled `title` anywhere in the window tree of `display` (also inside a window
+// manager's frame), or 0.
+unsigned long findTitledWindow(_XDisplay* display, const std::string& title);
+
+// The contents of the window titled `title` on $DISPLAY (its child windows
 // included); false with a message in `error` when there is no display or no such window.
 bool captureWindow(const std::string& title, RgbImage& out, std::string& error);
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace ombrix_test {
+namespace ombrix_writer {
 
 FieldWriter& FieldWriter::byte(uint8_t v)
 {
@@ -139,18 +139,16 @@ Bytes encodeSection(const Section& section)
     return w.bytes();
 }
 
-Section headerSection(const HeaderFields& fields)
+ObjectRecord headerObject(const HeaderFields& fields, uint32_t fileSize)
 {
     FieldWriter body;
     body.byte(fields.versionMajor)
         .byte(fields.versionMinor)
         .boolean(fields.hasExternalReferences)
-        .uint32(fields.totalFileSize)
-        .uint32(fields.approximateContentSize)
+        .uint32(fields.totalFileSize.value_or(fileSize))
+        .uint32(fields.approximateContentSize.value_or(fileSize))
         .string(fields.authoringField);
-    Section s;
-    s.objects.push_back(object(0, body));
-    return s;
+    return object(0, body);
 }
 
 const std::array<uint8_t, 12>& m3gIdentifier()
@@ -161,13 +159,23 @@ const std::array<uint8_t, 12>& m3gIdentifier()
 
 Bytes M3gFile::bytes() const
 {
-    Bytes out = identifier;
-    const Bytes h = encodeSection(header);
-    out.insert(out.end(), h.begin(), h.end());
+    Bytes rest;
     for (const Section& s : sections) {
         const Bytes b = encodeSection(s);
-        out.insert(out.end(), b.begin(), b.end());
+        rest.insert(rest.end(), b.begin(), b.end());
     }
+    const auto encodeHeader = [this](uint32_t fileSize) {
+        Section h = headerSection;
+        if (h.objects.empty())
+            h.objects.push_back(headerObject(header, fileSize));
+        return encodeSection(h);
+    };
+    // The sizes are fixed-width fields: writing them leaves a stored header's length unchanged.
+    const Bytes h = encodeHeader(uint32_t(identifier.size() + encodeHeader(0).size() + rest.size()));
+    Bytes out = identifier;
+    out.reserve(out.size() + h.size() + rest.size());
+    out.insert(out.end(), h.begin(), h.end());
+    out.insert(out.end(), rest.begin(), rest.end());
     return out;
 }
 

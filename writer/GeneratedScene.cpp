@@ -1,7 +1,7 @@
 #include "GeneratedScene.h"
 #include "ObjectEncoders.h"
 
-namespace ombrix_test {
+namespace ombrix_writer {
 
 namespace {
 

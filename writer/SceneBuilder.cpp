@@ -1,6 +1,6 @@
 #include "SceneBuilder.h"
 
-namespace ombrix_test {
+namespace ombrix_writer {
 
 uint32_t SceneBuilder::addExternal(const std::string& uri)
 {
@@ -12,11 +12,7 @@ uint32_t SceneBuilder::addExternal(const std::string& uri)
 M3gFile SceneBuilder::file(bool compressed) const
 {
     M3gFile f;
-    if (m_hasExternalReferences) {
-        HeaderFields header;
-        header.hasExternalReferences = true;
-        f.header = headerSection(header);
-    }
+    f.header.hasExternalReferences = m_hasExternalReferences;
     Section section;
     section.scheme = compressed ? 1 : 0;
     section.objects = m_objects;

@@ -1,11 +1,11 @@
-#ifndef OMBRIX_TEST_GENERATEDSCENE_H
-#define OMBRIX_TEST_GENERATEDSCENE_H
+#ifndef OMBRIX_WRITER_GENERATEDSCENE_H
+#define OMBRIX_WRITER_GENERATEDSCENE_H
 
 // A scene holding every object type a file can carry, generated to a chosen size: small for
 // fuzz seeds and load tests, tens of megabytes for the load benchmark.
 #include "M3gWriter.h"
 
-namespace ombrix_test {
+namespace ombrix_writer {
 
 struct SceneShape {
     int meshes = 2;             // textured, lit meshes, each with a translation track

@@ -1,5 +1,5 @@
-#ifndef OMBRIX_TEST_OBJECTENCODERS_H
-#define OMBRIX_TEST_OBJECTENCODERS_H
+#ifndef OMBRIX_WRITER_OBJECTENCODERS_H
+#define OMBRIX_WRITER_OBJECTENCODERS_H
 
 // Encoders of each class's file form, for building M3G fixtures field by field. Each fields
 // record extends its base class's, and each encoder writes the base part first.
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace ombrix_test {
+namespace ombrix_writer {
 
 struct Object3DFields {
     uint32_t userID = 0;

@@ -1,6 +1,6 @@
 #include "ObjectEncoders.h"
 
-namespace ombrix_test {
+namespace ombrix_writer {
 
 void encode(FieldWriter& w, const Object3DFields& f)
 {

@@ -1,5 +1,5 @@
-#ifndef OMBRIX_TEST_M3GWRITER_H
-#define OMBRIX_TEST_M3GWRITER_H
+#ifndef OMBRIX_WRITER_M3GWRITER_H
+#define OMBRIX_WRITER_M3GWRITER_H
 
 #include <array>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ombrix_test {
+namespace ombrix_writer {
 
 typedef std::vector<uint8_t> Bytes;
 
@@ -68,18 +68,23 @@ struct HeaderFields {
     uint8_t versionMajor = 1;
     uint8_t versionMinor = 0;
     bool hasExternalReferences = false;
-    uint32_t totalFileSize = 0;
-    uint32_t approximateContentSize = 0;
+    std::optional<uint32_t> totalFileSize;          // else the size of the whole file
+    std::optional<uint32_t> approximateContentSize; // else the same: referenced files are not counted
     std::string authoringField;
 };
-Section headerSection(const HeaderFields& fields = HeaderFields());
+
+// The header object of those fields, the sizes left unset taken as `fileSize`.
+ObjectRecord headerObject(const HeaderFields& fields, uint32_t fileSize);
 
 const std::array<uint8_t, 12>& m3gIdentifier();
 
 // A whole file: identifier, header section, further sections.
 struct M3gFile {
     Bytes identifier = Bytes(m3gIdentifier().begin(), m3gIdentifier().end());
-    Section header = headerSection();
+    HeaderFields header;
+    // The header section's scheme, lengths and checksum; objects put here replace the header
+    // object written from `header`.
+    Section headerSection;
     std::vector<Section> sections;
 
     Bytes bytes() const;

@@ -1,5 +1,5 @@
-#ifndef OMBRIX_TEST_SCENEBUILDER_H
-#define OMBRIX_TEST_SCENEBUILDER_H
+#ifndef OMBRIX_WRITER_SCENEBUILDER_H
+#define OMBRIX_WRITER_SCENEBUILDER_H
 
 #include "M3gWriter.h"
 #include "ObjectEncoders.h"
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ombrix_test {
+namespace ombrix_writer {
 
 enum ObjectType : uint8_t {
     ANIMATION_CONTROLLER = 1,
