@@ -77,6 +77,32 @@ void applyProjection(Camera& camera, int property, float e0)
 
 }
 
+namespace {
+
+// An object animates a few properties: a walk along them beats a search.
+template <class Entries>
+auto firstNotBelow(Entries& entries, unsigned int property)
+{
+    auto it = entries.begin();
+    while (it != entries.end() && it->first < property)
+        ++it;
+    return it;
+}
+
+template <class Entries>
+auto* sumOf(Entries& entries, unsigned int property)
+{
+    auto it = firstNotBelow(entries, property);
+    return it != entries.end() && it->first == property ? &it->second : nullptr;
+}
+
+}
+
+Object3D::HashEntry& Object3D::addAnimationSum(unsigned int property)
+{
+    return m_animationValues.insert(firstNotBelow(m_animationValues, property), {property, HashEntry()})->second;
+}
+
 int Object3D::collectAnimation(int worldTime)
 {
     for (auto& entry : m_animationValues)
@@ -91,7 +117,9 @@ int Object3D::collectAnimation(int worldTime)
         const float* values = track->getContribution(worldTime, count);
         if (count == 0)
             continue;
-        HashEntry& sum = m_animationValues[unsigned(track->getTargetProperty())];
+        const unsigned int property = unsigned(track->getTargetProperty());
+        HashEntry* found = sumOf(m_animationValues, property);
+        HashEntry& sum = found != nullptr ? *found : addAnimationSum(property);
         if (sum.count == 0) {
             sum.values.assign(values, values + count);
         } else {
@@ -154,16 +182,24 @@ Transformable* transformableOf(CastOnDemand<Node>& nodeCast, CastOnDemand<Transf
 
 void Object3D::applyAnimation()
 {
-    auto alphaEntry = m_animationValues.find(AnimationTrack::ALPHA);
-    const float alpha = alphaEntry != m_animationValues.end() && alphaEntry->second.count >= 1
-        ? alphaEntry->second.values[0]
-        : 1.0f;
+    const HashEntry* alphaSum = sumOf(m_animationValues, AnimationTrack::ALPHA);
+    const float alpha = alphaSum != nullptr && alphaSum->count >= 1 ? alphaSum->values[0] : 1.0f;
     CastOnDemand<Node> nodeCast(this);
     CastOnDemand<Material> materialCast(this);
     CastOnDemand<Light> lightCast(this);
     CastOnDemand<Fog> fogCast(this);
     CastOnDemand<Camera> cameraCast(this);
     CastOnDemand<Transformable> transformableCast(this);
+    // Translation, orientation and scale are stored first and announced once, after the last
+    // property or when a setter throws: each announcement walks up to the parent.
+    struct TransformChange {
+        Transformable* changed = nullptr;
+        ~TransformChange()
+        {
+            if (changed != nullptr)
+                changed->changed();
+        }
+    } transformChange;
 
     for (auto& entry : m_animationValues) {
         std::vector<float>& e = entry.second.values;
@@ -228,7 +264,8 @@ void Object3D::applyAnimation()
             if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && count >= 4) {
                 quatNormalize(e.data());
                 const std::array<float, 4> angleAxis = quatToAxisAngle(e.data());
-                transformable->setOrientation(angleAxis[0], angleAxis[1], angleAxis[2], angleAxis[3]);
+                transformable->storeOrientation(angleAxis[0], angleAxis[1], angleAxis[2], angleAxis[3]);
+                transformChange.changed = transformable;
             }
             break;
         case AnimationTrack::PICKABILITY:
@@ -236,10 +273,13 @@ void Object3D::applyAnimation()
                 node->setPickingEnable(e[0] >= 0.5f);
             break;
         case AnimationTrack::SCALE:
-            if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && count == 1)
-                transformable->setScale(e[0], e[0], e[0]);
-            else if (transformable && count == 3)
-                transformable->setScale(e[0], e[1], e[2]);
+            if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && (count == 1 || count == 3)) {
+                if (count == 1)
+                    transformable->storeScale(e[0], e[0], e[0]);
+                else
+                    transformable->storeScale(e[0], e[1], e[2]);
+                transformChange.changed = transformable;
+            }
             break;
         case AnimationTrack::SHININESS:
             if (Material* material = materialCast.get(); material && count >= 1)
@@ -258,8 +298,10 @@ void Object3D::applyAnimation()
                 light->setSpotExponent(limited(e[0], 0.0f, 128.0f));
             break;
         case AnimationTrack::TRANSLATION:
-            if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && count >= 3)
-                transformable->setTranslation(e[0], e[1], e[2]);
+            if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && count >= 3) {
+                transformable->storeTranslation(e[0], e[1], e[2]);
+                transformChange.changed = transformable;
+            }
             break;
         case AnimationTrack::VISIBILITY:
             if (Node* node = nodeCast.get(); node && count >= 1)
