@@ -40,12 +40,12 @@ float fogDistance(float value)
     return value == value ? value : 0.0f;
 }
 
-int argb(const std::vector<float>& e, float alpha)
+int argb(const float* e, float alpha)
 {
     return int(floatsToARGB(e[0], e[1], e[2], alpha));
 }
 
-int rgb(const std::vector<float>& e)
+int rgb(const float* e)
 {
     return int(colorFromRGB(e[0], e[1], e[2]));
 }
@@ -121,14 +121,21 @@ int Object3D::collectAnimation(int worldTime)
         HashEntry* found = sumOf(m_animationValues, property);
         HashEntry& sum = found != nullptr ? *found : addAnimationSum(property);
         if (sum.count == 0) {
-            sum.values.assign(values, values + count);
-        } else {
-            // The sum has as many elements as the shorter of the two.
-            sum.values.resize(size_t(std::min(sum.count, count)));
-            for (size_t i = 0; i < sum.values.size(); ++i)
-                sum.values[i] += values[i];
+            // Most properties have one track: its own array serves until a second one comes.
+            sum.values = values;
+            sum.count = count;
+            continue;
         }
-        sum.count = int(sum.values.size());
+        // The sum has as many elements as the shorter of the two.
+        const size_t summed = size_t(std::min(sum.count, count));
+        if (sum.values == sum.sum.data())
+            sum.sum.resize(summed);
+        else
+            sum.sum.assign(sum.values, sum.values + summed);
+        for (size_t i = 0; i < summed; ++i)
+            sum.sum[i] += values[i];
+        sum.values = sum.sum.data();
+        sum.count = int(summed);
     }
     return validity;
 }
@@ -171,12 +178,26 @@ private:
 };
 
 // Nodes are the transformables animated most; the node cast, often made already, serves them.
-Transformable* transformableOf(CastOnDemand<Node>& nodeCast, CastOnDemand<Transformable>& transformableCast)
-{
-    if (Node* node = nodeCast.get())
-        return node;
-    return transformableCast.get();
-}
+// The answer is kept, as three properties ask for it.
+class TransformableOnDemand {
+public:
+    TransformableOnDemand(CastOnDemand<Node>& nodeCast, Object3D* object) : m_nodeCast(nodeCast), m_otherCast(object) {}
+    Transformable* get()
+    {
+        if (!m_done) {
+            Node* node = m_nodeCast.get();
+            m_transformable = node != nullptr ? node : m_otherCast.get();
+            m_done = true;
+        }
+        return m_transformable;
+    }
+
+private:
+    CastOnDemand<Node>& m_nodeCast;
+    CastOnDemand<Transformable> m_otherCast;
+    Transformable* m_transformable = nullptr;
+    bool m_done = false;
+};
 
 }
 
@@ -189,7 +210,7 @@ void Object3D::applyAnimation()
     CastOnDemand<Light> lightCast(this);
     CastOnDemand<Fog> fogCast(this);
     CastOnDemand<Camera> cameraCast(this);
-    CastOnDemand<Transformable> transformableCast(this);
+    TransformableOnDemand transformableCast(nodeCast, this);
     // Translation, orientation and scale are stored first and announced once, after the last
     // property or when a setter throws: each announcement walks up to the parent.
     struct TransformChange {
@@ -202,7 +223,7 @@ void Object3D::applyAnimation()
     } transformChange;
 
     for (auto& entry : m_animationValues) {
-        std::vector<float>& e = entry.second.values;
+        const float* e = entry.second.values;
         const int count = entry.second.count;
         if (count == 0)
             continue;
@@ -261,9 +282,10 @@ void Object3D::applyAnimation()
                 light->setIntensity(e[0]);
             break;
         case AnimationTrack::ORIENTATION:
-            if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && count >= 4) {
-                quatNormalize(e.data());
-                const std::array<float, 4> angleAxis = quatToAxisAngle(e.data());
+            if (Transformable* transformable = transformableCast.get(); transformable && count >= 4) {
+                float q[4] = {e[0], e[1], e[2], e[3]};
+                quatNormalize(q);
+                const std::array<float, 4> angleAxis = quatToAxisAngle(q);
                 transformable->storeOrientation(angleAxis[0], angleAxis[1], angleAxis[2], angleAxis[3]);
                 transformChange.changed = transformable;
             }
@@ -273,7 +295,7 @@ void Object3D::applyAnimation()
                 node->setPickingEnable(e[0] >= 0.5f);
             break;
         case AnimationTrack::SCALE:
-            if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && (count == 1 || count == 3)) {
+            if (Transformable* transformable = transformableCast.get(); transformable && (count == 1 || count == 3)) {
                 if (count == 1)
                     transformable->storeScale(e[0], e[0], e[0]);
                 else
@@ -298,7 +320,7 @@ void Object3D::applyAnimation()
                 light->setSpotExponent(limited(e[0], 0.0f, 128.0f));
             break;
         case AnimationTrack::TRANSLATION:
-            if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && count >= 3) {
+            if (Transformable* transformable = transformableCast.get(); transformable && count >= 3) {
                 transformable->storeTranslation(e[0], e[1], e[2]);
                 transformChange.changed = transformable;
             }

@@ -28,9 +28,12 @@ typedef std::vector<boost::shared_ptr<Object3D>> ObjectList;
 class Object3D : public boost::enable_shared_from_this<Object3D> {
 public:
     // The sum of the weighted samples of one animated property.
+    // Valid during one animate: values points at the contribution of the property's only
+    // track, or at sum.
     struct HashEntry {
         int count = 0;
-        std::vector<float> values;
+        const float* values = nullptr;
+        std::vector<float> sum;
     };
 
     // Where listReferences puts an object's references: into the array of getReferences (only
