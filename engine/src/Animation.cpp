@@ -75,10 +75,6 @@ void applyProjection(Camera& camera, int property, float e0)
         camera.setPerspective(p[0], p[1], p[2], p[3]);
 }
 
-}
-
-namespace {
-
 // An object animates a few properties: a walk along them beats a search.
 template <class Entries>
 auto firstNotBelow(Entries& entries, unsigned int property)
