@@ -40,12 +40,12 @@ float fogDistance(float value)
     return value == value ? value : 0.0f;
 }
 
-int argb(const std::vector<float>& e, float alpha)
+int argb(const float* e, float alpha)
 {
     return int(floatsToARGB(e[0], e[1], e[2], alpha));
 }
 
-int rgb(const std::vector<float>& e)
+int rgb(const float* e)
 {
     return int(colorFromRGB(e[0], e[1], e[2]));
 }
@@ -75,6 +75,28 @@ void applyProjection(Camera& camera, int property, float e0)
         camera.setPerspective(p[0], p[1], p[2], p[3]);
 }
 
+// An object animates a few properties: a walk along them beats a search.
+template <class Entries>
+auto firstNotBelow(Entries& entries, unsigned int property)
+{
+    auto it = entries.begin();
+    while (it != entries.end() && it->first < property)
+        ++it;
+    return it;
+}
+
+template <class Entries>
+auto* sumOf(Entries& entries, unsigned int property)
+{
+    auto it = firstNotBelow(entries, property);
+    return it != entries.end() && it->first == property ? &it->second : nullptr;
+}
+
+}
+
+Object3D::HashEntry& Object3D::addAnimationSum(unsigned int property)
+{
+    return m_animationValues.insert(firstNotBelow(m_animationValues, property), {property, HashEntry()})->second;
 }
 
 int Object3D::collectAnimation(int worldTime)
@@ -91,16 +113,25 @@ int Object3D::collectAnimation(int worldTime)
         const float* values = track->getContribution(worldTime, count);
         if (count == 0)
             continue;
-        HashEntry& sum = m_animationValues[unsigned(track->getTargetProperty())];
+        const unsigned int property = unsigned(track->getTargetProperty());
+        HashEntry* found = sumOf(m_animationValues, property);
+        HashEntry& sum = found != nullptr ? *found : addAnimationSum(property);
         if (sum.count == 0) {
-            sum.values.assign(values, values + count);
-        } else {
-            // The sum has as many elements as the shorter of the two.
-            sum.values.resize(size_t(std::min(sum.count, count)));
-            for (size_t i = 0; i < sum.values.size(); ++i)
-                sum.values[i] += values[i];
+            // Most properties have one track: its own array serves until a second one comes.
+            sum.values = values;
+            sum.count = count;
+            continue;
         }
-        sum.count = int(sum.values.size());
+        // The sum has as many elements as the shorter of the two.
+        const size_t summed = size_t(std::min(sum.count, count));
+        if (sum.values == sum.sum.data())
+            sum.sum.resize(summed);
+        else
+            sum.sum.assign(sum.values, sum.values + summed);
+        for (size_t i = 0; i < summed; ++i)
+            sum.sum[i] += values[i];
+        sum.values = sum.sum.data();
+        sum.count = int(summed);
     }
     return validity;
 }
@@ -143,30 +174,52 @@ private:
 };
 
 // Nodes are the transformables animated most; the node cast, often made already, serves them.
-Transformable* transformableOf(CastOnDemand<Node>& nodeCast, CastOnDemand<Transformable>& transformableCast)
-{
-    if (Node* node = nodeCast.get())
-        return node;
-    return transformableCast.get();
-}
+// The answer is kept, as three properties ask for it.
+class TransformableOnDemand {
+public:
+    TransformableOnDemand(CastOnDemand<Node>& nodeCast, Object3D* object) : m_nodeCast(nodeCast), m_otherCast(object) {}
+    Transformable* get()
+    {
+        if (!m_done) {
+            Node* node = m_nodeCast.get();
+            m_transformable = node != nullptr ? node : m_otherCast.get();
+            m_done = true;
+        }
+        return m_transformable;
+    }
+
+private:
+    CastOnDemand<Node>& m_nodeCast;
+    CastOnDemand<Transformable> m_otherCast;
+    Transformable* m_transformable = nullptr;
+    bool m_done = false;
+};
 
 }
 
 void Object3D::applyAnimation()
 {
-    auto alphaEntry = m_animationValues.find(AnimationTrack::ALPHA);
-    const float alpha = alphaEntry != m_animationValues.end() && alphaEntry->second.count >= 1
-        ? alphaEntry->second.values[0]
-        : 1.0f;
+    const HashEntry* alphaSum = sumOf(m_animationValues, AnimationTrack::ALPHA);
+    const float alpha = alphaSum != nullptr && alphaSum->count >= 1 ? alphaSum->values[0] : 1.0f;
     CastOnDemand<Node> nodeCast(this);
     CastOnDemand<Material> materialCast(this);
     CastOnDemand<Light> lightCast(this);
     CastOnDemand<Fog> fogCast(this);
     CastOnDemand<Camera> cameraCast(this);
-    CastOnDemand<Transformable> transformableCast(this);
+    TransformableOnDemand transformableCast(nodeCast, this);
+    // Translation, orientation and scale are stored first and announced once, after the last
+    // property or when a setter throws: each announcement walks up to the parent.
+    struct TransformChange {
+        Transformable* changed = nullptr;
+        ~TransformChange()
+        {
+            if (changed != nullptr)
+                changed->changed();
+        }
+    } transformChange;
 
     for (auto& entry : m_animationValues) {
-        std::vector<float>& e = entry.second.values;
+        const float* e = entry.second.values;
         const int count = entry.second.count;
         if (count == 0)
             continue;
@@ -225,10 +278,12 @@ void Object3D::applyAnimation()
                 light->setIntensity(e[0]);
             break;
         case AnimationTrack::ORIENTATION:
-            if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && count >= 4) {
-                quatNormalize(e.data());
-                const std::array<float, 4> angleAxis = quatToAxisAngle(e.data());
-                transformable->setOrientation(angleAxis[0], angleAxis[1], angleAxis[2], angleAxis[3]);
+            if (Transformable* transformable = transformableCast.get(); transformable && count >= 4) {
+                float q[4] = {e[0], e[1], e[2], e[3]};
+                quatNormalize(q);
+                const std::array<float, 4> angleAxis = quatToAxisAngle(q);
+                transformable->storeOrientation(angleAxis[0], angleAxis[1], angleAxis[2], angleAxis[3]);
+                transformChange.changed = transformable;
             }
             break;
         case AnimationTrack::PICKABILITY:
@@ -236,10 +291,13 @@ void Object3D::applyAnimation()
                 node->setPickingEnable(e[0] >= 0.5f);
             break;
         case AnimationTrack::SCALE:
-            if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && count == 1)
-                transformable->setScale(e[0], e[0], e[0]);
-            else if (transformable && count == 3)
-                transformable->setScale(e[0], e[1], e[2]);
+            if (Transformable* transformable = transformableCast.get(); transformable && (count == 1 || count == 3)) {
+                if (count == 1)
+                    transformable->storeScale(e[0], e[0], e[0]);
+                else
+                    transformable->storeScale(e[0], e[1], e[2]);
+                transformChange.changed = transformable;
+            }
             break;
         case AnimationTrack::SHININESS:
             if (Material* material = materialCast.get(); material && count >= 1)
@@ -258,8 +316,10 @@ void Object3D::applyAnimation()
                 light->setSpotExponent(limited(e[0], 0.0f, 128.0f));
             break;
         case AnimationTrack::TRANSLATION:
-            if (Transformable* transformable = transformableOf(nodeCast, transformableCast); transformable && count >= 3)
-                transformable->setTranslation(e[0], e[1], e[2]);
+            if (Transformable* transformable = transformableCast.get(); transformable && count >= 3) {
+                transformable->storeTranslation(e[0], e[1], e[2]);
+                transformChange.changed = transformable;
+            }
             break;
         case AnimationTrack::VISIBILITY:
             if (Node* node = nodeCast.get(); node && count >= 1)

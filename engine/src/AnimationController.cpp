@@ -3,7 +3,6 @@
 #include "ombrix_m3g/M3gObjectInputStream.h"
 #include "ombrix_m3g/Print.h"
 
-#include <climits>
 #include <cstdio>
 #include <stdexcept>
 
@@ -77,30 +76,6 @@ float AnimationController::getPosition(int worldTime) const
     // The difference of two ints needs 33 bits.
     const int64_t elapsed = int64_t(worldTime) - int64_t(m_refWorldTime);
     return float(elapsed) * m_speed + m_refSequenceTime;
-}
-
-bool AnimationController::isActive(int worldTime) const
-{
-    if (m_weight <= 0.0f)
-        return false;
-    if (m_activeIntervalStart == m_activeIntervalEnd)
-        return true;
-    if (m_activeIntervalStart > worldTime)
-        return false;
-    return worldTime < m_activeIntervalEnd;
-}
-
-int AnimationController::timeToActivity(int worldTime) const
-{
-    if (m_weight == 0.0f)
-        return INT_MAX;
-    if (worldTime < m_activeIntervalStart) {
-        const int64_t wait = int64_t(m_activeIntervalStart) - int64_t(worldTime);
-        return wait > INT_MAX ? INT_MAX : int(wait); // saturates instead of wrapping
-    }
-    if (m_activeIntervalStart != m_activeIntervalEnd && worldTime >= m_activeIntervalEnd)
-        return INT_MAX;
-    return 0;
 }
 
 boost::shared_ptr<Object3D> AnimationController::duplicateImpl(boost::shared_ptr<Object3D> target)

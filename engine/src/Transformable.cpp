@@ -65,13 +65,18 @@ void Transformable::setTransformChanged(bool changed)
 
 void Transformable::setOrientation(float angle, float ax, float ay, float az)
 {
+    storeOrientation(angle, ax, ay, az);
+    changed();
+}
+
+void Transformable::storeOrientation(float angle, float ax, float ay, float az)
+{
     checkRotationAxis(angle, ax, ay, az, "setOrientation called with zero length rotation vector. ");
     m_orientationAngle = angle;
     m_orientationAxis[0] = ax;
     m_orientationAxis[1] = ay;
     m_orientationAxis[2] = az;
     quatFromAxisAngle(angle, ax, ay, az, m_orientation);
-    changed();
 }
 
 void Transformable::preRotate(float angle, float ax, float ay, float az)
@@ -128,10 +133,15 @@ void Transformable::getOrientation(float* out) const
 
 void Transformable::setScale(float sx, float sy, float sz)
 {
+    storeScale(sx, sy, sz);
+    changed();
+}
+
+void Transformable::storeScale(float sx, float sy, float sz)
+{
     m_scale[0] = sx;
     m_scale[1] = sy;
     m_scale[2] = sz;
-    changed();
 }
 
 void Transformable::scale(float sx, float sy, float sz)
@@ -151,10 +161,15 @@ void Transformable::getScale(float* out) const
 
 void Transformable::setTranslation(float tx, float ty, float tz)
 {
+    storeTranslation(tx, ty, tz);
+    changed();
+}
+
+void Transformable::storeTranslation(float tx, float ty, float tz)
+{
     m_translation[0] = tx;
     m_translation[1] = ty;
     m_translation[2] = tz;
-    changed();
 }
 
 void Transformable::translate(float tx, float ty, float tz)

@@ -444,6 +444,32 @@ TEST(Animate, NodeAndTransformableProperties)
     expectNear(orientationOf(*texture), Vec4{90, 0, 0, -1}, 1e-4f);
 }
 
+// The transform components are announced together: the node's flag, its ancestors' dirty
+// subtrees and the composite transform all see them.
+TEST(Animate, AnimatedTransformsReachTheTreeOnceRefreshed)
+{
+    auto root = Group::create();
+    auto child = Group::create();
+    root->addChild(child);
+    root->updateToRootTransform(false, ombrix_m3g::Transform());
+    ASSERT_FALSE(child->isTransformChanged());
+    ASSERT_FALSE(root->isSubtreeDirty());
+
+    addTrack(*child, AnimationTrack::TRANSLATION, {1, 2, 3});
+    addTrack(*child, AnimationTrack::SCALE, {2});
+    EXPECT_EQ(root->animate(0), 0);
+    EXPECT_TRUE(child->isTransformChanged());
+    EXPECT_TRUE(root->isSubtreeDirty());
+
+    root->updateToRootTransform(false, ombrix_m3g::Transform());
+    ombrix_m3g::Transform toRoot;
+    child->getToRootTransform(toRoot);
+    float m[16];
+    toRoot.get(m);
+    EXPECT_EQ((Vec4{m[0], m[3], m[7], m[11]}), (Vec4{2, 1, 2, 3}));
+    EXPECT_FALSE(child->isTransformChanged());
+}
+
 // Animated values are stored exactly as the setters store them by hand: the sum of the weighted
 // samples, the orientation through its normalised quaternion and axis and angle.
 TEST(Animate, StoredValuesAreExactlyThoseOfTheSetters)

@@ -3,6 +3,9 @@
 
 #include "ombrix_m3g/Object3D.h"
 
+#include <climits>
+#include <cstdint>
+
 namespace ombrix_m3g {
 
 // Maps world time to sequence time and decides whether the tracks it drives are active, and
@@ -30,9 +33,28 @@ public:
     float getPosition(int worldTime) const;
     int getRefWorldTime() const { return m_refWorldTime; }
 
-    bool isActive(int worldTime) const;
+    // Both inline: animate asks them of every track.
+    bool isActive(int worldTime) const
+    {
+        if (m_weight <= 0.0f)
+            return false;
+        if (m_activeIntervalStart == m_activeIntervalEnd)
+            return true;
+        return m_activeIntervalStart <= worldTime && worldTime < m_activeIntervalEnd;
+    }
     // World time units until the controller's activity next matters.
-    int timeToActivity(int worldTime) const;
+    int timeToActivity(int worldTime) const
+    {
+        if (m_weight == 0.0f)
+            return INT_MAX;
+        if (worldTime < m_activeIntervalStart) {
+            const int64_t wait = int64_t(m_activeIntervalStart) - int64_t(worldTime);
+            return wait > INT_MAX ? INT_MAX : int(wait); // saturates instead of wrapping
+        }
+        if (m_activeIntervalStart != m_activeIntervalEnd && worldTime >= m_activeIntervalEnd)
+            return INT_MAX;
+        return 0;
+    }
 
     void load(M3gObjectInputStream& stream, const ObjectList& objects);
 

@@ -6,9 +6,9 @@
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include <map>
 #include <stdexcept>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace ombrix_m3g {
@@ -28,9 +28,12 @@ typedef std::vector<boost::shared_ptr<Object3D>> ObjectList;
 class Object3D : public boost::enable_shared_from_this<Object3D> {
 public:
     // The sum of the weighted samples of one animated property.
+    // Valid during one animate: values points at the contribution of the property's only
+    // track, or at sum.
     struct HashEntry {
         int count = 0;
-        std::vector<float> values;
+        const float* values = nullptr;
+        std::vector<float> sum;
     };
 
     // Where listReferences puts an object's references: into the array of getReferences (only
@@ -143,10 +146,13 @@ private:
 
     int collectAnimation(int worldTime);
     void applyAnimation();
+    // A new entry for a property that has none.
+    HashEntry& addAnimationSum(unsigned int property);
 
-    // Per target property, during animate. Entries stay between calls for their storage; one
-    // with a count of 0 holds nothing.
-    std::map<unsigned int, HashEntry> m_animationValues;
+    // Per target property in ascending order, during animate: an object has a few, and a
+    // sorted vector finds and walks them with no tree nodes. Entries stay between calls for
+    // their storage; one with a count of 0 holds nothing.
+    std::vector<std::pair<unsigned int, HashEntry>> m_animationValues;
     bool m_onAnimationPath = false; // between entering and leaving the object in animate
     std::vector<boost::shared_ptr<AnimationTrack>> m_animationTracks;
     boost::shared_ptr<UserObject> m_userObject;

@@ -43,6 +43,11 @@ protected:
     void init();
 
 private:
+    // Animation stores several components and then tells of the change once.
+    friend class Object3D;
+    void storeOrientation(float angle, float ax, float ay, float az);
+    void storeScale(float sx, float sy, float sz);
+    void storeTranslation(float tx, float ty, float tz);
     // Multiplies the orientation by a rotation, before or after it.
     void rotate(float angle, float ax, float ay, float az, bool before);
     // Orientation from the current quaternion, for the rotations that change it.
