@@ -2,6 +2,7 @@
 // allocation that fails while a handle is queued becomes OutOfMemoryError. A binary of its
 // own, since it replaces the global operator new to make allocations fail on demand.
 #include "EmbeddedJvm.h"
+#include "ReplacedAllocation.h"
 
 #include "javax_microedition_m3g_Object3D.h"
 #include "javax_microedition_m3g_RayIntersection.h"
@@ -9,55 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
 
 namespace {
 
 thread_local bool t_failAllocations = false;
 
-void* allocate(std::size_t size)
+void failWhenAsked()
 {
     if (t_failAllocations)
         throw std::bad_alloc();
-    if (void* p = std::malloc(size != 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
 }
-
-}
-
-void* operator new(std::size_t size)
-{
-    return allocate(size);
-}
-
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-namespace {
 
 struct ReleaseNative {
     const char* name;
@@ -73,6 +36,7 @@ TEST(ReleaseNatives, AFailedAllocationBecomesOutOfMemoryError)
          &Java_javax_microedition_m3g_RayIntersection_destroyRayIntersectionN},
     };
     JNIEnv* env = scenebridge_test::jvmEnv();
+    ombrix_test::setAllocationObserver(&failWhenAsked);
     for (const ReleaseNative& native : natives) {
         SCOPED_TRACE(native.name);
         bool escaped = false;

@@ -1,5 +1,6 @@
 // Hot paths that run every frame must not touch the heap once warmed up. This binary replaces
 // the global operator new to count the allocations made inside a measured scope.
+#include "ReplacedAllocation.h"
 #include "TestScenes.h"
 #include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/RayIntersection.h"
@@ -10,9 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <fcntl.h>
-#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -21,45 +20,12 @@ namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 
-void* countedAllocation(std::size_t size)
+void countAllocation()
 {
     if (g_counting.load(std::memory_order_relaxed))
         g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
 }
 
-}
-
-void* operator new(std::size_t size)
-{
-    return countedAllocation(size);
-}
-
-void* operator new[](std::size_t size)
-{
-    return countedAllocation(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
 }
 
 using ombrix_m3g::Appearance;
@@ -95,6 +61,7 @@ private:
 template <class Call>
 long allocationsOf(Call call)
 {
+    ombrix_test::setAllocationObserver(&countAllocation);
     g_allocations = 0;
     g_counting = true;
     call();
