@@ -77,12 +77,13 @@ void BM_SampleTheSequencesAlone(benchmark::State& state)
 {
     const AnimatedScene& s = scene();
     int time = 0;
+    float scratch[16];
     for (auto _ : state) {
         time += 16;
         for (const boost::shared_ptr<AnimationTrack>& track : s.tracks) {
             int count = 0;
             const float* sample =
-                track->getKeyframeSequence()->getKeyframe(track->getController()->getPosition(time), count);
+                track->getKeyframeSequence()->getKeyframe(track->getController()->getPosition(time), scratch, count);
             benchmark::DoNotOptimize(sample);
         }
     }

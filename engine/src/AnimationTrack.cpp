@@ -110,7 +110,8 @@ const float* AnimationTrack::getContribution(int worldTime, int& count)
     count = 0;
     if (!m_controller || !m_controller->isActive(worldTime))
         return nullptr;
-    const float* sample = m_sequence->getKeyframe(m_controller->getPosition(worldTime), count);
+    // Sampled into the track's own storage, and weighted there: the sequence may be shared.
+    const float* sample = m_sequence->getKeyframe(m_controller->getPosition(worldTime), m_contribution.data(), count);
     count = std::min(count, int(m_contribution.size()));
     const float weight = m_controller->getWeight();
     for (int i = 0; i < count; ++i)

@@ -4,6 +4,8 @@
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 
+#include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -12,19 +14,40 @@ namespace ombrix_m3g {
 namespace {
 
 // Names of textures whose image went while no context was current; deleted at the next bind.
-std::vector<GLuint>& pendingDeletions()
+// An image may go on any thread, so the list has a lock of its own.
+struct PendingDeletions {
+    std::mutex lock;
+    std::vector<GLuint> names;
+    std::atomic<bool> any{false};
+};
+
+PendingDeletions& pendingDeletions()
 {
-    static std::vector<GLuint> names;
-    return names;
+    static auto* pending = new PendingDeletions; // images may still go at exit
+    return *pending;
+}
+
+void deleteLater(GLuint name)
+{
+    PendingDeletions& pending = pendingDeletions();
+    std::lock_guard<std::mutex> guard(pending.lock);
+    pending.names.push_back(name);
+    pending.any.store(true, std::memory_order_release);
 }
 
 void deletePendingNames()
 {
-    std::vector<GLuint>& names = pendingDeletions();
-    if (!names.empty()) {
-        glDeleteTextures(GLsizei(names.size()), names.data());
-        names.clear();
+    PendingDeletions& pending = pendingDeletions();
+    if (!pending.any.load(std::memory_order_acquire))
+        return;
+    std::vector<GLuint> names;
+    {
+        // Taken whole, so a name queued while these are deleted waits for the next bind.
+        std::lock_guard<std::mutex> guard(pending.lock);
+        names.swap(pending.names);
+        pending.any.store(false, std::memory_order_relaxed);
     }
+    glDeleteTextures(GLsizei(names.size()), names.data());
 }
 
 }
@@ -135,7 +158,7 @@ void GLTexture::release()
     if (eglGetCurrentContext() != EGL_NO_CONTEXT)
         glDeleteTextures(1, &m_name);
     else
-        pendingDeletions().push_back(m_name);
+        deleteLater(m_name);
     m_name = 0;
     m_fullDirty = true;
 }

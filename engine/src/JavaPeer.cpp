@@ -8,18 +8,6 @@
 
 namespace ombrix_m3g {
 
-ObjectHandle::ObjectHandle(const boost::shared_ptr<Object3D>& o) : object(o)
-{
-    if (object)
-        object->countJavaCell(+1);
-}
-
-ObjectHandle::~ObjectHandle()
-{
-    if (object)
-        object->countJavaCell(-1);
-}
-
 jobject newJavaPeer(JNIEnv* env, const char* className, const boost::shared_ptr<Object3D>& object)
 {
     const std::string name = std::string("javax/microedition/m3g/") + className;

@@ -71,8 +71,6 @@ void KeyframeSequence::allocate(int numKeyframes, int numComponents, int interpo
     m_interpolation = interpolation;
     m_values.assign(size_t(numKeyframes), std::vector<float>(size_t(numComponents), 0.0f));
     m_times.assign(size_t(numKeyframes), 0);
-    m_validKeyframes.assign(size_t(numKeyframes) + 1, 0);
-    m_sample.assign(size_t(numComponents), 0.0f);
     m_validRangeFirst = 0;
     m_validRangeLast = numKeyframes - 1;
 }
@@ -123,21 +121,20 @@ void KeyframeSequence::setDuration(int duration)
     m_duration = duration;
 }
 
-void KeyframeSequence::buildValidKeyframeList()
+// The valid range runs from first to last, past the end and round to the start when first is
+// not below last (so first == last covers every keyframe and first once more).
+int KeyframeSequence::validKeyframeCount() const
 {
-    std::vector<int>& list = m_validKeyframes;
-    list.clear();
-    if (m_validRangeFirst >= m_validRangeLast) {
-        for (int k = m_validRangeFirst; k < m_keyframeCount; ++k)
-            list.push_back(k);
-        for (int k = 0; k <= m_validRangeLast; ++k)
-            list.push_back(k);
-    } else {
-        for (int k = m_validRangeFirst; k <= m_validRangeLast; ++k)
-            list.push_back(k);
-    }
-    for (size_t p = 1; p < list.size(); ++p)
-        if (m_times[size_t(list[p])] < m_times[size_t(list[p - 1])])
+    if (m_validRangeFirst >= m_validRangeLast)
+        return m_keyframeCount - m_validRangeFirst + m_validRangeLast + 1;
+    return m_validRangeLast - m_validRangeFirst + 1;
+}
+
+void KeyframeSequence::checkValidKeyframes() const
+{
+    const int n = validKeyframeCount();
+    for (int p = 1; p < n; ++p)
+        if (m_times[size_t(keyframeAt(p))] < m_times[size_t(keyframeAt(p - 1))])
             throw std::runtime_error("Keyframe times in decreasing order");
     if (m_duration < m_times[size_t(m_validRangeLast)])
         throw std::runtime_error("Duration less than time of last keyframe");
@@ -145,13 +142,13 @@ void KeyframeSequence::buildValidKeyframeList()
 
 double KeyframeSequence::timeAt(int p, int wraps) const
 {
-    return double(m_times[size_t(m_validKeyframes[size_t(p)])]) + double(wraps) * m_duration;
+    return double(m_times[size_t(keyframeAt(p))]) + double(wraps) * m_duration;
 }
 
-const float* KeyframeSequence::getKeyframe(float sequenceTime, int& count)
+const float* KeyframeSequence::getKeyframe(float sequenceTime, float* scratch, int& count) const
 {
-    buildValidKeyframeList();
-    const int n = int(m_validKeyframes.size());
+    checkValidKeyframes();
+    const int n = validKeyframeCount();
     const bool loop = m_repeatMode != CONSTANT;
     const double duration = m_duration;
 
@@ -171,14 +168,14 @@ const float* KeyframeSequence::getKeyframe(float sequenceTime, int& count)
             count = m_componentCount;
             return m_values[size_t(m_validRangeFirst)].data();
         }
-        return interpolate(float(ratio(t + duration - last, seamLength)), n - 1, 0, true, count);
+        return interpolate(float(ratio(t + duration - last, seamLength)), n - 1, 0, true, scratch, count);
     }
     if (t >= last) {
         if (!loop) {
             count = m_componentCount;
             return m_values[size_t(m_validRangeLast)].data();
         }
-        return interpolate(float(ratio(t - last, seamLength)), n - 1, 0, true, count);
+        return interpolate(float(ratio(t - last, seamLength)), n - 1, 0, true, scratch, count);
     }
     int i = 0;
     while (i < n - 1 && t >= timeAt(i, 0))
@@ -189,20 +186,21 @@ const float* KeyframeSequence::getKeyframe(float sequenceTime, int& count)
     case SLERP:
     case SPLINE:
     case SQUAD:
-        return interpolate(float((t - timeAt(i, 0)) / (timeAt(i + 1, 0) - timeAt(i, 0))), i, i + 1, false, count);
+        return interpolate(float((t - timeAt(i, 0)) / (timeAt(i + 1, 0) - timeAt(i, 0))), i, i + 1, false, scratch,
+                           count);
     case STEP:
-        return interpolate(1.0f, i, i, false, count);
+        return interpolate(1.0f, i, i, false, scratch, count);
     }
     throw std::runtime_error("Error in KeyframeSequence.getKeyframe(undefined interpolation type)");
 }
 
-const float* KeyframeSequence::interpolate(float s, int p0, int p1, bool seam, int& count)
+const float* KeyframeSequence::interpolate(float s, int p0, int p1, bool seam, float* out, int& count) const
 {
     if (m_keyframeCount == 1) {
         count = m_componentCount;
         return m_values[0].data();
     }
-    const int n = int(m_validKeyframes.size());
+    const int n = validKeyframeCount();
     const bool loop = m_repeatMode != CONSTANT;
     const float* v0 = valueAt(p0);
     const float* v1 = valueAt(p1);
@@ -223,13 +221,13 @@ const float* KeyframeSequence::interpolate(float s, int p0, int p1, bool seam, i
     switch (m_interpolation) {
     case LINEAR:
         for (int j = 0; j < m_componentCount; ++j)
-            m_sample[size_t(j)] = (1.0f - s) * v0[j] + s * v1[j];
+            out[j] = (1.0f - s) * v0[j] + s * v1[j];
         count = m_componentCount;
-        return m_sample.data();
+        return out;
     case SLERP:
-        quatSlerp(s, v0, v1, m_sample.data());
+        quatSlerp(s, v0, v1, out);
         count = 4;
-        return m_sample.data();
+        return out;
     case SPLINE: {
         const double t0 = timeAt(p0, 0);
         const double t1 = timeAt(p1, seam ? 1 : 0);
@@ -248,10 +246,10 @@ const float* KeyframeSequence::interpolate(float s, int p0, int p1, bool seam, i
         for (int j = 0; j < m_componentCount; ++j) {
             const double tangent0 = (double(v1[j]) - vPrev[j]) * scale0;
             const double tangent1 = (double(vNext[j]) - v0[j]) * scale1;
-            m_sample[size_t(j)] = float(v0[j] * h00 + v1[j] * h01 + tangent0 * h10 + tangent1 * h11);
+            out[j] = float(v0[j] * h00 + v1[j] * h01 + tangent0 * h10 + tangent1 * h11);
         }
         count = m_componentCount;
-        return m_sample.data();
+        return out;
     }
     case SQUAD: {
         const float* qPrev = valueAt(prev);
@@ -278,9 +276,9 @@ const float* KeyframeSequence::interpolate(float s, int p0, int p1, bool seam, i
         float inner[4];
         quatSlerpNoFlip(s, v0, v1, outer);
         quatSlerpNoFlip(s, a0.data(), b1.data(), inner);
-        quatSlerpNoFlip(2 * s * (1 - s), outer, inner, m_sample.data());
+        quatSlerpNoFlip(2 * s * (1 - s), outer, inner, out);
         count = 4;
-        return m_sample.data();
+        return out;
     }
     case STEP:
         count = m_componentCount;

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -43,6 +44,8 @@ struct Target {
     // The thread between a bind and its release; the context is current on it alone.
     std::mutex holderLock;
     std::thread::id holder;
+    // Set when a holder ended without releasing; taken by the next bind.
+    std::atomic<bool> abandoned{false};
 };
 
 // Lives until the process ends, as the windows and the context do.
@@ -239,6 +242,26 @@ void letGo(Target& t)
     t.holder = std::thread::id();
 }
 
+// A thread that ends while it holds the target lets go of it on its way out: the context
+// would stay current on a thread that is gone, and no other thread could ever bind.
+struct HolderExit {
+    bool armed = false;
+    ~HolderExit()
+    {
+        if (!armed)
+            return;
+        Target& t = target();
+        std::lock_guard<std::mutex> guard(t.holderLock);
+        if (t.holder != std::this_thread::get_id())
+            return;
+        if (t.context != EGL_NO_CONTEXT && eglGetCurrentContext() == t.context)
+            eglMakeCurrent(t.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        t.holder = std::thread::id();
+        t.abandoned = true;
+    }
+};
+thread_local HolderExit t_holderExit;
+
 }
 
 int renderTargetInitState()
@@ -268,7 +291,13 @@ void* bindRenderTarget(BindForm form)
         raiseJava(java_exception::IllegalArgument, message);
     }
     t.holder = std::this_thread::get_id();
+    t_holderExit.armed = true;
     return &t.surface;
+}
+
+bool takeAbandonedRenderTarget()
+{
+    return target().abandoned.exchange(false);
 }
 
 void dropRenderTarget()

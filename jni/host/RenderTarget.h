@@ -21,6 +21,10 @@ enum class BindForm { TargetOnly, DepthAndHints };
 // with IllegalArgumentException.
 void* bindRenderTarget(BindForm form);
 
+// Whether a thread ended while it held the target (it let go of the context as it ended), once:
+// the bind that follows then releases what the ended thread had bound.
+bool takeAbandonedRenderTarget();
+
 // Lets go of the target after a bind that bound nothing: the context leaves the calling thread.
 void dropRenderTarget();
 

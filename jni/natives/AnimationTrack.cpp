@@ -34,7 +34,10 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_AnimationTrack_createAnimati
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_AnimationTrack_setControllerN(JNIEnv* env, jclass, jlong t,
                                                                                  jlong controller)
 {
-    runNative(env, [&] { self(t).setController(handleTo<AnimationController>(controller)); });
+    runNative(env, [&] {
+        self(t).setController(handleTo<AnimationController>(controller));
+        relinkReferences(env, t);
+    });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_AnimationTrack_getControllerN(JNIEnv* env, jclass, jlong t)

@@ -41,7 +41,10 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getCompositingM
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setCompositingModeN(JNIEnv* env, jclass, jlong appearance,
                                                                                   jlong mode)
 {
-    runNative(env, [&] { handleTo<Appearance>(appearance)->setCompositingMode(handleTo<CompositingMode>(mode)); });
+    runNative(env, [&] {
+        handleTo<Appearance>(appearance)->setCompositingMode(handleTo<CompositingMode>(mode));
+        relinkReferences(env, appearance);
+    });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getFogN(JNIEnv* env, jclass, jlong appearance)
@@ -51,7 +54,10 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getFogN(JNIEnv*
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setFogN(JNIEnv* env, jclass, jlong appearance, jlong fog)
 {
-    runNative(env, [&] { handleTo<Appearance>(appearance)->setFog(handleTo<Fog>(fog)); });
+    runNative(env, [&] {
+        handleTo<Appearance>(appearance)->setFog(handleTo<Fog>(fog));
+        relinkReferences(env, appearance);
+    });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getMaterialN(JNIEnv* env, jclass, jlong appearance)
@@ -62,7 +68,10 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getMaterialN(JN
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setMaterialN(JNIEnv* env, jclass, jlong appearance,
                                                                            jlong material)
 {
-    runNative(env, [&] { handleTo<Appearance>(appearance)->setMaterial(handleTo<Material>(material)); });
+    runNative(env, [&] {
+        handleTo<Appearance>(appearance)->setMaterial(handleTo<Material>(material));
+        relinkReferences(env, appearance);
+    });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getPolygonModeN(JNIEnv* env, jclass, jlong appearance)
@@ -73,7 +82,10 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getPolygonModeN
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setPolygonModeN(JNIEnv* env, jclass, jlong appearance,
                                                                               jlong mode)
 {
-    runNative(env, [&] { handleTo<Appearance>(appearance)->setPolygonMode(handleTo<PolygonMode>(mode)); });
+    runNative(env, [&] {
+        handleTo<Appearance>(appearance)->setPolygonMode(handleTo<PolygonMode>(mode));
+        relinkReferences(env, appearance);
+    });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getTextureN(JNIEnv* env, jclass, jlong appearance,
@@ -88,6 +100,10 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setTextureN(JNIEnv
                                                                           jint index, jlong texture)
 {
     runNative(
-        env, [&] { handleTo<Appearance>(appearance)->setTexture(index, handleTo<Texture2D>(texture)); },
+        env,
+        [&] {
+            handleTo<Appearance>(appearance)->setTexture(index, handleTo<Texture2D>(texture));
+            relinkReferences(env, appearance);
+        },
         as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }

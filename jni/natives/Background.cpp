@@ -59,7 +59,11 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Background_setImageN(JNIEnv* 
                                                                         jlong image)
 {
     runNative(
-        env, [&] { handleTo<Background>(background)->setImage(handleTo<Image2D>(image)); },
+        env,
+        [&] {
+            handleTo<Background>(background)->setImage(handleTo<Image2D>(image));
+            relinkReferences(env, background);
+        },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 

@@ -40,8 +40,12 @@ void forgetBoundTarget(JNIEnv* env)
 
 void bindTarget(JNIEnv* env, jlong g, jobject target, BindForm form, bool depthBuffer, jint hints)
 {
-    void* surface = bindRenderTarget(form);
     Graphics3D& g3d = graphics(g);
+    if (takeAbandonedRenderTarget()) {
+        g3d.releaseTarget();
+        forgetBoundTarget(env);
+    }
+    void* surface = bindRenderTarget(form);
     const bool wasBound = g3d.getTarget() != nullptr;
     try {
         if (form == BindForm::TargetOnly)
@@ -56,6 +60,16 @@ void bindTarget(JNIEnv* env, jlong g, jobject target, BindForm form, bool depthB
     }
     forgetBoundTarget(env);
     g_boundTarget = env->NewGlobalRef(target);
+}
+
+// After a change of the camera or lights: the Java object keeps theirs reachable.
+void relinkCameraAndLights(JNIEnv* env, jlong g)
+{
+    jobject peer = graphics(g).getJavaPeer(env);
+    if (peer == nullptr)
+        stopIfPending(env);
+    relinkGraphics3D(env, peer, graphics(g));
+    env->DeleteLocalRef(peer);
 }
 
 bool isBooleanProperty(const std::string& key)
@@ -253,8 +267,13 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJJJJI(JN
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setCameraN(JNIEnv* env, jclass, jlong g, jlong camera,
                                                                          jlong transform)
 {
-    runNative(env, [&] { graphics(g).setCamera(handleTo<Camera>(camera), ownedObjectOf<Transform>(transform)); },
-              as<std::underflow_error>(java_exception::Arithmetic));
+    runNative(
+        env,
+        [&] {
+            graphics(g).setCamera(handleTo<Camera>(camera), ownedObjectOf<Transform>(transform));
+            relinkCameraAndLights(env, g);
+        },
+        as<std::underflow_error>(java_exception::Arithmetic));
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Graphics3D_getCameraN(JNIEnv* env, jclass, jlong g,
@@ -267,16 +286,25 @@ JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_addLightN(JNIEnv* 
                                                                         jlong transform)
 {
     return runNative(
-        env, [&] { return jint(graphics(g).addLight(handleTo<Light>(light), ownedObjectOf<Transform>(transform))); },
+        env,
+        [&] {
+            const int index = graphics(g).addLight(handleTo<Light>(light), ownedObjectOf<Transform>(transform));
+            relinkCameraAndLights(env, g);
+            return jint(index);
+        },
         as<std::invalid_argument>(java_exception::NullPointer));
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setLightN(JNIEnv* env, jclass, jlong g, jint index,
                                                                         jlong light, jlong transform)
 {
-    runNative(env,
-              [&] { graphics(g).setLight(index, handleTo<Light>(light), ownedObjectOf<Transform>(transform)); },
-              as<std::out_of_range>(java_exception::IndexOutOfBounds));
+    runNative(
+        env,
+        [&] {
+            graphics(g).setLight(index, handleTo<Light>(light), ownedObjectOf<Transform>(transform));
+            relinkCameraAndLights(env, g);
+        },
+        as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Graphics3D_getLightN(JNIEnv* env, jclass, jlong g, jint index,
@@ -294,5 +322,8 @@ JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_getLightCountN(JNI
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_resetLightsN(JNIEnv* env, jclass, jlong g)
 {
-    runNative(env, [&] { graphics(g).resetLights(); });
+    runNative(env, [&] {
+        graphics(g).resetLights();
+        relinkCameraAndLights(env, g);
+    });
 }

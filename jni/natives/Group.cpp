@@ -39,14 +39,30 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Group_createGroupN(JNIEnv* e
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Group_addChildN(JNIEnv* env, jclass, jlong g, jlong child)
 {
-    runNative(env, [&] { self(g).addChild(handleTo<Node>(child)); },
-              as<std::invalid_argument>(java_exception::IllegalArgument));
+    runNative(
+        env,
+        [&] {
+            const boost::shared_ptr<Node> node = handleTo<Node>(child);
+            const bool linked = node && node->getParent().get() == &self(g);
+            self(g).addChild(node);
+            if (!linked)
+                linkChild(env, self(g), *node);
+        },
+        as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Group_removeChildN(JNIEnv* env, jclass, jlong g, jlong child)
 {
-    runNative(env, [&] { self(g).removeChild(handleTo<Node>(child)); },
-              as<std::invalid_argument>(java_exception::IllegalArgument));
+    runNative(
+        env,
+        [&] {
+            const boost::shared_ptr<Node> node = handleTo<Node>(child);
+            const bool linked = node && node->getParent().get() == &self(g);
+            self(g).removeChild(node);
+            if (linked && !node->getParent())
+                unlinkChild(env, self(g), *node);
+        },
+        as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Group_getChildCountN(JNIEnv* env, jclass, jlong g)

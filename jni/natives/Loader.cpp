@@ -8,6 +8,7 @@
 #include "ombrix_m3g/Loader.h"
 
 #include <cstdint>
+#include <vector>
 
 using namespace scenebridge;
 using ombrix_m3g::ObjectList;
@@ -17,6 +18,11 @@ namespace {
 // Every object read, in file order, each as its peer (null for the header's empty entry).
 jobjectArray peersOf(JNIEnv* env, const ObjectList& objects)
 {
+    std::vector<ombrix_m3g::Object3D*> roots;
+    roots.reserve(objects.size());
+    for (const auto& object : objects)
+        roots.push_back(object.get());
+    adoptGraph(env, roots);
     jobjectArray array = newObject3DArray(env, jsize(objects.size()));
     for (size_t i = 0; i < objects.size(); ++i)
         if (objects[i])
@@ -35,6 +41,9 @@ JNIEXPORT jobjectArray JNICALL Java_javax_microedition_m3g_Loader_loadN__Ljava_l
             ObjectList objects;
             {
                 Utf8String chars(env, name, "Loader.load: name is null");
+                // The objects are new and reach nothing shared until they get their peers, so
+                // other threads may go on meanwhile.
+                const WithoutLibraryLock reading;
                 ombrix_m3g::Loader::load(chars.c_str(), objects);
             }
             return peersOf(env, objects);

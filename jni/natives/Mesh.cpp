@@ -62,8 +62,13 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Mesh_getVertexBufferN(JNIE
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Mesh_setAppearanceN(JNIEnv* env, jclass, jlong mesh, jint index,
-                                                                      jlong appearance)
+                                                                       jlong appearance)
 {
-    runNative(env, [&] { handleTo<Mesh>(mesh)->setAppearance(index, handleTo<Appearance>(appearance)); },
-              as<std::out_of_range>(java_exception::IndexOutOfBounds));
+    runNative(
+        env,
+        [&] {
+            handleTo<Mesh>(mesh)->setAppearance(index, handleTo<Appearance>(appearance));
+            relinkReferences(env, mesh);
+        },
+        as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }

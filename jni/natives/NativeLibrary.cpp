@@ -1,7 +1,7 @@
 #include "javax_microedition_m3g_NativeLibrary.h"
 
 #include "NativeCall.h"
-#include "PeerStrength.h"
+#include "NativeMemory.h"
 
 using namespace scenebridge;
 

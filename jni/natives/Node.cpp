@@ -91,7 +91,10 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Node_setAlignmentN(JNIEnv* en
 {
     runNative(
         env,
-        [&] { self(n).setAlignment(handleTo<Node>(zReference), zTarget, handleTo<Node>(yReference), yTarget); },
+        [&] {
+            self(n).setAlignment(handleTo<Node>(zReference), zTarget, handleTo<Node>(yReference), yTarget);
+            relinkReferences(env, n);
+        },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 

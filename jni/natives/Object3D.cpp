@@ -80,6 +80,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Object3D_setBackReference(JNI
             return;
         objectOf(handle).setBackReference(env, self, handleToPointer<ObjectHandle>(handle));
         countHeldBytes(objectOf(handle));
+        linkNewPeer(env, objectOf(handle));
     });
 }
 
@@ -94,6 +95,7 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Object3D_duplicateN(JNIEnv
     return runNative(env, [&] {
         Object3D& original = objectOf(handle);
         const boost::shared_ptr<Object3D> copy = original.duplicate();
+        adoptGraph(env, {copy.get()});
         carryUserObjects(env, original, copy);
         return javaPeer(env, copy);
     });
@@ -124,14 +126,22 @@ JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Object3D_getReferencesN(JNIEn
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Object3D_addAnimationTrackN(JNIEnv* env, jclass, jlong handle,
                                                                                jlong track)
 {
-    runNative(env, [&] { objectOf(handle).addAnimationTrack(handleTo<AnimationTrack>(track)); },
-              as<std::invalid_argument>(java_exception::IllegalArgument));
+    runNative(
+        env,
+        [&] {
+            objectOf(handle).addAnimationTrack(handleTo<AnimationTrack>(track));
+            relinkReferences(env, objectOf(handle));
+        },
+        as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Object3D_removeAnimationTrackN(JNIEnv* env, jclass, jlong handle,
                                                                                   jlong track)
 {
-    runNative(env, [&] { objectOf(handle).removeAnimationTrack(handleTo<AnimationTrack>(track)); });
+    runNative(env, [&] {
+        objectOf(handle).removeAnimationTrack(handleTo<AnimationTrack>(track));
+        relinkReferences(env, objectOf(handle));
+    });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Object3D_getAnimationTrackN(JNIEnv* env, jclass, jlong handle,

@@ -41,8 +41,13 @@ JNIEXPORT jboolean JNICALL Java_javax_microedition_m3g_Sprite3D_isScaledN(JNIEnv
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Sprite3D_setImageN(JNIEnv* env, jclass, jlong s, jlong image)
 {
-    runNative(env, [&] { self(s).setImage(handleTo<Image2D>(image)); },
-              as<std::invalid_argument>(java_exception::NullPointer));
+    runNative(
+        env,
+        [&] {
+            self(s).setImage(handleTo<Image2D>(image));
+            relinkReferences(env, s);
+        },
+        as<std::invalid_argument>(java_exception::NullPointer));
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Sprite3D_getImageN(JNIEnv* env, jclass, jlong s)
@@ -53,7 +58,10 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Sprite3D_getImageN(JNIEnv*
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Sprite3D_setAppearanceN(JNIEnv* env, jclass, jlong s,
                                                                            jlong appearance)
 {
-    runNative(env, [&] { self(s).setAppearance(handleTo<Appearance>(appearance)); });
+    runNative(env, [&] {
+        self(s).setAppearance(handleTo<Appearance>(appearance));
+        relinkReferences(env, s);
+    });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Sprite3D_getAppearanceN(JNIEnv* env, jclass, jlong s)

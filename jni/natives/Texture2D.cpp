@@ -25,7 +25,11 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Texture2D_getImageN(JNIEnv
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Texture2D_setImageN(JNIEnv* env, jclass, jlong texture, jlong image)
 {
     runNative(
-        env, [&] { handleTo<Texture2D>(texture)->setImage(handleTo<Image2D>(image)); },
+        env,
+        [&] {
+            handleTo<Texture2D>(texture)->setImage(handleTo<Image2D>(image));
+            relinkReferences(env, texture);
+        },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 

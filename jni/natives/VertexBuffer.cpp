@@ -39,6 +39,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setPositionsN(JN
         [&] {
             const JavaArray<jfloatArray> biasElements(env, bias, BIAS);
             handleTo<VertexBuffer>(buffer)->setPositions(handleTo<VertexArray>(array), scale, biasElements.data());
+            relinkReferences(env, buffer);
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }
@@ -62,6 +63,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setTexCoordsN(JN
             const JavaArray<jfloatArray> biasElements(env, bias, BIAS);
             handleTo<VertexBuffer>(buffer)->setTexCoords(index, handleTo<VertexArray>(array), scale,
                                                          biasElements.data());
+            relinkReferences(env, buffer);
         },
         as<std::out_of_range>(java_exception::IndexOutOfBounds),
         as<std::invalid_argument>(java_exception::IllegalArgument));
@@ -80,10 +82,15 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_VertexBuffer_getTexCoordsN
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setNormalsN(JNIEnv* env, jclass, jlong buffer,
-                                                                           jlong array)
+                                                                            jlong array)
 {
-    runNative(env, [&] { handleTo<VertexBuffer>(buffer)->setNormals(handleTo<VertexArray>(array)); },
-              as<std::invalid_argument>(java_exception::IllegalArgument));
+    runNative(
+        env,
+        [&] {
+            handleTo<VertexBuffer>(buffer)->setNormals(handleTo<VertexArray>(array));
+            relinkReferences(env, buffer);
+        },
+        as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_VertexBuffer_getNormalsN(JNIEnv* env, jclass, jlong buffer)
@@ -92,10 +99,15 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_VertexBuffer_getNormalsN(J
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setColorsN(JNIEnv* env, jclass, jlong buffer,
-                                                                          jlong array)
+                                                                           jlong array)
 {
-    runNative(env, [&] { handleTo<VertexBuffer>(buffer)->setColors(handleTo<VertexArray>(array)); },
-              as<std::invalid_argument>(java_exception::IllegalArgument));
+    runNative(
+        env,
+        [&] {
+            handleTo<VertexBuffer>(buffer)->setColors(handleTo<VertexArray>(array));
+            relinkReferences(env, buffer);
+        },
+        as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_VertexBuffer_getColorsN(JNIEnv* env, jclass, jlong buffer)

@@ -29,7 +29,10 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_World_createWorld(JNIEnv* en
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_World_setBackgroundN(JNIEnv* env, jclass, jlong w, jlong background)
 {
-    runNative(env, [&] { self(w).setBackground(handleTo<Background>(background)); });
+    runNative(env, [&] {
+        self(w).setBackground(handleTo<Background>(background));
+        relinkReferences(env, w);
+    });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_World_getBackgroundN(JNIEnv* env, jclass, jlong w)
@@ -39,8 +42,13 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_World_getBackgroundN(JNIEn
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_World_setActiveCameraN(JNIEnv* env, jclass, jlong w, jlong camera)
 {
-    runNative(env, [&] { self(w).setActiveCamera(handleTo<Camera>(camera)); },
-              as<std::invalid_argument>(java_exception::NullPointer));
+    runNative(
+        env,
+        [&] {
+            self(w).setActiveCamera(handleTo<Camera>(camera));
+            relinkReferences(env, w);
+        },
+        as<std::invalid_argument>(java_exception::NullPointer));
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_World_getActiveCameraN(JNIEnv* env, jclass, jlong w)

@@ -5,8 +5,6 @@
 // (one strong reference to its engine object); Transform and RayIntersection hold the address
 // of the object itself, owned by the Java object alone; Graphics3D holds the single instance.
 // Every handle carries the whole pointer; 0 means none.
-#include "PeerStrength.h"
-
 #include "ombrix_m3g/JavaPeer.h"
 #include "ombrix_m3g/Object3D.h"
 
@@ -37,9 +35,7 @@ boost::shared_ptr<T> handleTo(jlong handle)
 {
     if (handle == 0)
         return boost::shared_ptr<T>();
-    const boost::shared_ptr<ombrix_m3g::Object3D>& object = handleToPointer<ObjectHandle>(handle)->object;
-    notePeerUse(object); // an argument the native may link
-    return boost::dynamic_pointer_cast<T>(object);
+    return boost::dynamic_pointer_cast<T>(handleToPointer<ObjectHandle>(handle)->object);
 }
 
 // The engine object of the cell a native is called on (never 0), without a class test.

@@ -1,20 +1,19 @@
 #include "NativeCall.h"
 #include "NativeMemory.h"
-#include "PeerStrength.h"
 
 namespace scenebridge {
 namespace detail {
 
+// Unlocked: a collection that waits for the Cleaner must not keep other threads out.
 void enterLibrary(JNIEnv* env)
 {
     collectWhenOverBudget(env);
-    drainReleaseQueue(env);
-    weakenUnownedPeersAfterCollection(env);
 }
 
-void leaveLibrary(JNIEnv* env) noexcept
+void enterLibraryLocked(JNIEnv* env) noexcept
 {
-    settlePeerUses(env);
+    drainReleaseQueue(env);
+    settleBudgetAfterCollection();
 }
 
 void raiseUnlisted(JNIEnv* env, const std::exception& e)

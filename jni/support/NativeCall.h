@@ -9,20 +9,24 @@
 //             as<std::runtime_error>(java_exception::IllegalState));
 //
 // First, unless the thread is already in another native (called back from Java inside it:
-// the outer one may be mid-way), the library does its entry work: a collection when the
-// native memory held grew past its budget, the deletion of the handles that Java's Cleaner
-// released, the weakening of peers after a collection. Then the body
-// runs; the native's catch clauses are tried in the order given (list a derived type before
-// its base), each raising its Java exception with what() or a fixed message. Whatever no
-// clause takes is caught by the safety net: a check of the native's own (raiseJava) and a
-// pending JNI exception stop the native quietly, std::bad_alloc becomes OutOfMemoryError,
-// any other engine exception the default class for its type, anything else RuntimeException.
-// After an exception the native returns its default value: 0, 0.0, false, null or nothing.
-// When the outermost native returns, the peers it used are held after their owners.
+// the outer one holds what it needs), the library does its entry work: a collection when the
+// native memory held grew past its budget; then it takes the library's lock (LibraryLock.h),
+// held until the outermost native returns, and deletes the handles that Java's Cleaner
+// released. Then the body runs; the native's catch clauses are tried in the order given (list
+// a derived type before its base), each raising its Java exception with what() or a fixed
+// message. Whatever no clause takes is caught by the safety net: a check of the native's own
+// (raiseJava) and a pending JNI exception stop the native quietly, std::bad_alloc becomes
+// OutOfMemoryError, any other engine exception the default class for its type, anything else
+// RuntimeException. After an exception the native returns its default value: 0, 0.0, false,
+// null or nothing.
 //
 // runFromCleaner is the same net for the natives that Java's Cleaner thread calls: it does
-// no entry work there, so no engine object is torn down on that thread.
+// no entry work and takes no lock there, so that thread never waits on another's native.
+//
+// WithoutLibraryLock lets another thread in while the outermost native works on objects that
+// no other thread can reach yet (a file being loaded).
 #include "ExceptionBridge.h"
+#include "LibraryLock.h"
 #include "ReleaseQueue.h"
 
 #include <cstddef>
@@ -80,29 +84,35 @@ inline Catch<AnyException> asAny(const char* javaClass, const char* fixedMessage
 
 namespace detail {
 
-// What a thread does as it enters and leaves the library (not a native called back inside
-// another).
+// What a thread does as it enters the library (not a native called back inside another),
+// before and after it takes the lock.
 void enterLibrary(JNIEnv* env);
-void leaveLibrary(JNIEnv* env) noexcept;
+void enterLibraryLocked(JNIEnv* env) noexcept;
 
 class NativeEntry {
 public:
-    explicit NativeEntry(JNIEnv* env) : m_env(env)
+    explicit NativeEntry(JNIEnv* env)
     {
-        if (s_depth == 0)
+        if (s_depth == 0) {
             enterLibrary(env);
-        ++s_depth;
+            libraryLock().lock();
+            ++s_depth; // from here on the destructor gives the lock back
+            enterLibraryLocked(env);
+        } else {
+            ++s_depth;
+        }
     }
     ~NativeEntry()
     {
         if (--s_depth == 0)
-            leaveLibrary(m_env);
+            libraryLock().unlock();
     }
     NativeEntry(const NativeEntry&) = delete;
     NativeEntry& operator=(const NativeEntry&) = delete;
 
+    static bool outermost() { return s_depth == 1; }
+
 private:
-    JNIEnv* m_env;
     static inline thread_local int s_depth = 0;
 };
 
@@ -187,6 +197,26 @@ void runFromCleaner(JNIEnv* env, Body&& body)
 {
     detail::runGuarded<detail::NoEntry>(env, body);
 }
+
+// Inside the outermost native only: lets go of the library's lock for its lifetime.
+class WithoutLibraryLock {
+public:
+    WithoutLibraryLock() : m_released(detail::NativeEntry::outermost())
+    {
+        if (m_released)
+            libraryLock().unlock();
+    }
+    ~WithoutLibraryLock()
+    {
+        if (m_released)
+            libraryLock().lock();
+    }
+    WithoutLibraryLock(const WithoutLibraryLock&) = delete;
+    WithoutLibraryLock& operator=(const WithoutLibraryLock&) = delete;
+
+private:
+    bool m_released;
+};
 
 }
 

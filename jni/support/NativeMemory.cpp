@@ -1,27 +1,103 @@
 #include "NativeMemory.h"
 #include "ExceptionBridge.h"
-#include "PeerStrength.h"
 
+#include "ombrix_m3g/AnimationController.h"
+#include "ombrix_m3g/AnimationTrack.h"
+#include "ombrix_m3g/Appearance.h"
+#include "ombrix_m3g/Background.h"
+#include "ombrix_m3g/Camera.h"
+#include "ombrix_m3g/CompositingMode.h"
+#include "ombrix_m3g/Fog.h"
+#include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/Image2D.h"
 #include "ombrix_m3g/KeyframeSequence.h"
+#include "ombrix_m3g/Light.h"
+#include "ombrix_m3g/Material.h"
+#include "ombrix_m3g/Mesh.h"
+#include "ombrix_m3g/MorphingMesh.h"
+#include "ombrix_m3g/PolygonMode.h"
+#include "ombrix_m3g/SkinnedMesh.h"
+#include "ombrix_m3g/Sprite3D.h"
+#include "ombrix_m3g/Texture2D.h"
+#include "ombrix_m3g/TriangleStripArray.h"
 #include "ombrix_m3g/VertexArray.h"
+#include "ombrix_m3g/VertexBuffer.h"
+#include "ombrix_m3g/World.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace scenebridge {
 
 namespace {
 
-constexpr int64_t COLLECTION_BUDGET = int64_t(64) << 20;
+using namespace ombrix_m3g;
+
+constexpr int64_t MIN_BUDGET = int64_t(64) << 20;
 constexpr int MAX_WAIT_MILLIS = 200;
 
 std::atomic<int64_t> g_held{0};
-// The least g_held was since the last collection asked for.
+// The least g_held was since the last collection asked for, and what it was right after it.
 std::atomic<int64_t> g_low{0};
+std::atomic<int64_t> g_heldAfterCollection{0};
 std::atomic<bool> g_collecting{false};
+std::atomic<bool> g_settlePending{false};
+std::atomic<uint64_t> g_collectionsSeen{0};
+std::atomic<uint64_t> g_collectionsRequested{0};
+// -1 not known yet, else whether the JVM ignores System.gc().
+std::atomic<int> g_explicitCollectionDisabled{-1};
+
+// The size of each class's own object; what it owns beyond that is added per class below.
+int64_t classBytes(const Object3D& object)
+{
+    static const auto* sizes = new std::unordered_map<std::type_index, int64_t>{
+        {typeid(AnimationController), sizeof(AnimationController)},
+        {typeid(AnimationTrack), sizeof(AnimationTrack)},
+        {typeid(Appearance), sizeof(Appearance)},
+        {typeid(Background), sizeof(Background)},
+        {typeid(Camera), sizeof(Camera)},
+        {typeid(CompositingMode), sizeof(CompositingMode)},
+        {typeid(Fog), sizeof(Fog)},
+        {typeid(Group), sizeof(Group)},
+        {typeid(Image2D), sizeof(Image2D)},
+        {typeid(KeyframeSequence), sizeof(KeyframeSequence)},
+        {typeid(Light), sizeof(Light)},
+        {typeid(Material), sizeof(Material)},
+        // A mesh draws a copy of its vertex buffer.
+        {typeid(Mesh), sizeof(Mesh) + sizeof(VertexBuffer)},
+        {typeid(MorphingMesh), sizeof(MorphingMesh) + 2 * sizeof(VertexBuffer)},
+        {typeid(PolygonMode), sizeof(PolygonMode)},
+        {typeid(SkinnedMesh), sizeof(SkinnedMesh) + 2 * sizeof(VertexBuffer)},
+        {typeid(Sprite3D), sizeof(Sprite3D)},
+        {typeid(Texture2D), sizeof(Texture2D)},
+        {typeid(TriangleStripArray), sizeof(TriangleStripArray)},
+        {typeid(VertexArray), sizeof(VertexArray)},
+        {typeid(VertexBuffer), sizeof(VertexBuffer)},
+        {typeid(World), sizeof(World)},
+    };
+    const auto found = sizes->find(typeid(object));
+    return found != sizes->end() ? found->second : int64_t(sizeof(Object3D));
+}
+
+bool explicitCollectionDisabled(JNIEnv* env)
+{
+    int known = g_explicitCollectionDisabled.load();
+    if (known >= 0)
+        return known != 0;
+    jclass library = env->FindClass("javax/microedition/m3g/NativeLibrary");
+    stopIfPending(env);
+    jmethodID ask = env->GetStaticMethodID(library, "explicitCollectionDisabled", "()Z");
+    const bool disabled = ask != nullptr && env->CallStaticBooleanMethod(library, ask) != JNI_FALSE;
+    env->DeleteLocalRef(library);
+    stopIfPending(env);
+    g_explicitCollectionDisabled = disabled ? 1 : 0;
+    return disabled;
+}
 
 void runSystemGc(JNIEnv* env)
 {
@@ -36,24 +112,28 @@ void runSystemGc(JNIEnv* env)
 
 }
 
-int64_t nativeBytesOf(const ombrix_m3g::Object3D& object)
+int64_t nativeBytesOf(const Object3D& object)
 {
-    if (const auto* image = dynamic_cast<const ombrix_m3g::Image2D*>(&object))
-        return int64_t(image->getWidth()) * image->getHeight() * image->getBytesPerPixel();
-    if (const auto* array = dynamic_cast<const ombrix_m3g::VertexArray*>(&object))
-        return int64_t(array->componentTotal()) * array->getComponentType();
-    if (const auto* sequence = dynamic_cast<const ombrix_m3g::KeyframeSequence*>(&object))
-        return int64_t(sequence->getKeyframeCount()) *
-               int64_t(sizeof(std::vector<float>) + size_t(sequence->getComponentCount()) * sizeof(float));
-    return 0;
+    int64_t bytes = classBytes(object);
+    if (const auto* image = dynamic_cast<const Image2D*>(&object))
+        bytes += int64_t(image->getWidth()) * image->getHeight() * image->getBytesPerPixel();
+    else if (const auto* array = dynamic_cast<const VertexArray*>(&object))
+        bytes += int64_t(array->componentTotal()) * array->getComponentType();
+    else if (const auto* sequence = dynamic_cast<const KeyframeSequence*>(&object))
+        bytes += int64_t(sequence->getKeyframeCount()) *
+                 int64_t(sizeof(std::vector<float>) + 2 * sizeof(int) +
+                         size_t(sequence->getComponentCount()) * sizeof(float));
+    else if (const auto* indices = dynamic_cast<const IndexBuffer*>(&object))
+        bytes += int64_t(indices->getIndexCount()) * int64_t(sizeof(int));
+    return bytes;
 }
 
-void countHeldBytes(const ombrix_m3g::Object3D& object)
+void countHeldBytes(const Object3D& object)
 {
     g_held += nativeBytesOf(object);
 }
 
-void uncountHeldBytes(const ombrix_m3g::Object3D& object)
+void uncountHeldBytes(const Object3D& object)
 {
     const int64_t held = g_held -= nativeBytesOf(object);
     int64_t low = g_low.load();
@@ -61,21 +141,48 @@ void uncountHeldBytes(const ombrix_m3g::Object3D& object)
     }
 }
 
+int64_t heldBytes()
+{
+    return g_held.load();
+}
+
 void collectWhenOverBudget(JNIEnv* env)
 {
-    if (g_held.load() - g_low.load() < COLLECTION_BUDGET || g_collecting.exchange(true))
+    const int64_t budget = std::max(MIN_BUDGET, g_heldAfterCollection.load() / 2 * 3);
+    if (g_held.load() - g_low.load() <= budget || g_collecting.exchange(true))
         return;
     struct Done {
-        ~Done()
-        {
-            g_low = g_held.load();
-            g_collecting = false;
-        }
+        ~Done() { g_collecting = false; }
     } done;
-    const uint64_t before = collectionsNoted();
+    if (explicitCollectionDisabled(env)) {
+        g_low = g_held.load(); // nothing to wait for: count from here
+        return;
+    }
+    const uint64_t before = g_collectionsSeen.load();
+    ++g_collectionsRequested;
     runSystemGc(env);
-    for (int waited = 0; waited < MAX_WAIT_MILLIS && collectionsNoted() == before; ++waited)
+    for (int waited = 0; waited < MAX_WAIT_MILLIS && g_collectionsSeen.load() == before; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_settlePending = true;
+}
+
+void settleBudgetAfterCollection()
+{
+    if (!g_settlePending.load(std::memory_order_relaxed) || !g_settlePending.exchange(false))
+        return;
+    const int64_t held = g_held.load();
+    g_heldAfterCollection = held;
+    g_low = held;
+}
+
+void noteCollection()
+{
+    ++g_collectionsSeen;
+}
+
+uint64_t collectionsRequested()
+{
+    return g_collectionsRequested.load();
 }
 
 }

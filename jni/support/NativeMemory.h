@@ -1,10 +1,12 @@
 #ifndef SCENEBRIDGE_NATIVEMEMORY_H
 #define SCENEBRIDGE_NATIVEMEMORY_H
 
-// The memory that Java's cells keep outside the Java heap (pixels, vertex values, keyframes),
-// which the collector cannot see: once it grows by a budget, the library asks for a
-// collection itself, as the JDK does for direct buffers, so dropped objects do not pile up
-// between collections that the Java heap alone would make rare.
+// The memory that Java's cells keep outside the Java heap: every engine object's own bytes,
+// with its pixels, vertex values, indices and keyframes. The collector cannot see it, so once
+// it grows by a budget the library asks for a collection itself, as the JDK does for direct
+// buffers. The budget grows with what is still held after such a collection (max(64 MiB,
+// 1.5 times that)), so a program that keeps much is not made to collect again and again for
+// nothing; where the JVM ignores System.gc(), the library never asks.
 #include "ombrix_m3g/Object3D.h"
 
 #include <jni.h>
@@ -13,17 +15,30 @@
 
 namespace scenebridge {
 
-// What an object keeps outside the Java heap, roughly: its largest arrays.
+// What an object keeps outside the Java heap, estimated: the size of its class and of the
+// arrays it owns. The same for an object's whole life.
 int64_t nativeBytesOf(const ombrix_m3g::Object3D& object);
 
 // A cell holding the object got its peer / is being deleted.
 void countHeldBytes(const ombrix_m3g::Object3D& object);
 void uncountHeldBytes(const ombrix_m3g::Object3D& object);
 
-// When the bytes held grew by the budget since the least they were after the last request,
-// runs System.gc() and waits briefly until the collection is noted, so that the release
-// queue receives what it freed.
+// The bytes that live cells hold now.
+int64_t heldBytes();
+
+// Outside the library's lock: when the bytes held grew past the budget, runs System.gc() and
+// waits briefly until the collection is seen, so that the release queue receives what it freed.
 void collectWhenOverBudget(JNIEnv* env);
+
+// Under the lock, once the release queue is drained: after a collection asked for, what is
+// still held sets the next budget.
+void settleBudgetAfterCollection();
+
+// Called on Java's Cleaner thread after each collection.
+void noteCollection();
+
+// How many collections the library asked for so far.
+uint64_t collectionsRequested();
 
 }
 

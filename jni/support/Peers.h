@@ -3,7 +3,8 @@
 
 // Engine objects handed to Java: each as its Java peer, one per object while Java can reach it.
 #include "ExceptionBridge.h"
-#include "PeerStrength.h"
+#include "Handles.h"
+#include "JavaLinks.h"
 
 #include "ombrix_m3g/Object3D.h"
 
@@ -13,18 +14,18 @@
 
 namespace scenebridge {
 
-// The object's peer as a new local reference, made (with a new cell) when Java holds none;
-// null for an empty pointer. A failed construction stops the native.
+// The object's peer as a new local reference (see peerOf); null for an empty pointer. A
+// failed construction stops the native.
 template <class T>
 jobject javaPeer(JNIEnv* env, const boost::shared_ptr<T>& object)
 {
-    if (!object)
-        return nullptr;
-    jobject peer = object->getJavaPeer(env);
-    if (peer == nullptr)
-        stopIfPending(env);
-    notePeerUse(object);
-    return peer;
+    return peerOf(env, object.get());
+}
+
+// After a native changed what the object of `handle` refers to.
+inline void relinkReferences(JNIEnv* env, jlong handle)
+{
+    relinkReferences(env, objectOf(handle));
 }
 
 // A new Object3D[] of `length` nulls.

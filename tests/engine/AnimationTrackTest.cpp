@@ -213,7 +213,8 @@ TEST(AnimationTrack, ContributionIsTheSampleTimesTheWeightWhileActive)
     // The sample itself is not scaled: a second call gives the same.
     EXPECT_EQ(contribution(*track, 0), (Values{1, 2, 3}));
     int count = 0;
-    EXPECT_NE(track->getContribution(0, count), s->getKeyframe(0.0f, count));
+    float scratch[3];
+    EXPECT_NE(track->getContribution(0, count), s->getKeyframe(0.0f, scratch, count));
 
     c->setActiveInterval(10, 20);
     EXPECT_TRUE(contribution(*track, 9).empty());

@@ -31,6 +31,10 @@ const int CONSTANT = KeyframeSequence::CONSTANT;
 const int LOOP = KeyframeSequence::LOOP;
 
 const float NaN = std::numeric_limits<float>::quiet_NaN();
+
+// Room for a sample of any sequence these tests make, for the calls that only look at the
+// count or the exception.
+float sampleBuffer[16];
 const float INF = std::numeric_limits<float>::infinity();
 const double PI = 3.14159265358979323846;
 
@@ -53,7 +57,8 @@ boost::shared_ptr<KeyframeSequence> sequence(int interpolation, const Keys& keys
 Values sample(KeyframeSequence& s, float t)
 {
     int count = -1;
-    const float* v = s.getKeyframe(t, count);
+    std::vector<float> scratch(size_t(s.getComponentCount()), NaN);
+    const float* v = s.getKeyframe(t, scratch.data(), count);
     EXPECT_NE(v, nullptr);
     return v ? Values(v, v + count) : Values();
 }
@@ -366,7 +371,7 @@ TEST(KeyframeSequence, FirstEqualToLastCoversEveryKeyframeWrapped)
         SCOPED_TRACE(k);
         auto s = sequence(LINEAR, {{0, {1}}, {10, {2}}, {20, {3}}}, 30);
         s->setValidRange(k, k);
-        EXPECT_THROW_EXACT(s->getKeyframe(5.0f, count), std::runtime_error, ORDER_MESSAGE);
+        EXPECT_THROW_EXACT(s->getKeyframe(5.0f, sampleBuffer, count), std::runtime_error, ORDER_MESSAGE);
     }
     // With equal times it passes; the range starts and ends at keyframe k, so clamping and the
     // seam (from keyframe k to keyframe k) give keyframe k.
@@ -397,32 +402,32 @@ TEST(KeyframeSequence, KeyframeOrderAndDurationAreCheckedAtEverySample)
     // A wrapped range over keyframes at 0, 10, 20: setting it succeeds, the first sample fails.
     auto s = sequence(LINEAR, {{0, {0}}, {10, {1}}, {20, {2}}}, 20);
     s->setValidRange(2, 0);
-    EXPECT_THROW_EXACT(s->getKeyframe(5.0f, count), std::runtime_error, ORDER_MESSAGE);
+    EXPECT_THROW_EXACT(s->getKeyframe(5.0f, sampleBuffer, count), std::runtime_error, ORDER_MESSAGE);
     auto equal = sequence(LINEAR, {{4, {0}}, {4, {1}}, {4, {2}}}, 20);
     equal->setValidRange(2, 0);
-    EXPECT_NO_THROW(equal->getKeyframe(5.0f, count));
+    EXPECT_NO_THROW(equal->getKeyframe(5.0f, sampleBuffer, count));
 
     // Decreasing times inside a plain range, under every interpolation and at any time.
     for (int interpolation : {LINEAR, STEP, SPLINE, 999}) {
         auto d = sequence(interpolation, {{10, {0}}, {5, {1}}}, 20);
         for (float t : {-1.0f, 7.0f, 30.0f})
-            EXPECT_THROW_EXACT(d->getKeyframe(t, count), std::runtime_error, ORDER_MESSAGE);
+            EXPECT_THROW_EXACT(d->getKeyframe(t, sampleBuffer, count), std::runtime_error, ORDER_MESSAGE);
         // Mended, it samples.
         const Values v = {1};
         d->setKeyframe(1, 15, v.data());
-        EXPECT_NO_THROW(d->getKeyframe(30.0f, count));
+        EXPECT_NO_THROW(d->getKeyframe(30.0f, sampleBuffer, count));
     }
 
     // The duration is compared with keyframe `last` when sampling, not when it is set.
     auto shortOne = sequence(LINEAR, {{0, {0}}, {10, {1}}, {20, {2}}}, 5);
     EXPECT_EQ(shortOne->getDuration(), 5);
-    EXPECT_THROW_EXACT(shortOne->getKeyframe(1.0f, count), std::runtime_error, DURATION_MESSAGE);
+    EXPECT_THROW_EXACT(shortOne->getKeyframe(1.0f, sampleBuffer, count), std::runtime_error, DURATION_MESSAGE);
     shortOne->setValidRange(0, 1);
     shortOne->setDuration(10); // keyframe 2 at 20 is outside the range
     EXPECT_FLOAT_EQ(sample1(*shortOne, 5), 0.5f);
     // The order is checked before the duration.
     auto both = sequence(LINEAR, {{10, {0}}, {5, {1}}}, 0);
-    EXPECT_THROW_EXACT(both->getKeyframe(0.0f, count), std::runtime_error, ORDER_MESSAGE);
+    EXPECT_THROW_EXACT(both->getKeyframe(0.0f, sampleBuffer, count), std::runtime_error, ORDER_MESSAGE);
 }
 
 TEST(KeyframeSequence, StepKeepsTheEarlierKeyframeUnchanged)
@@ -530,7 +535,7 @@ TEST(KeyframeSequence, SlerpTakesTheShorterArcAndBlendsLinearlyFromTheta095)
     // Ends of the segment, and a fifth component that SLERP does not sample.
     auto s = sequence(SLERP, {{0, {0, 0, 0, 1, 5}}, {10, {0, 0, 1, 0, 6}}}, 10);
     int count = 0;
-    s->getKeyframe(5.0f, count);
+    s->getKeyframe(5.0f, sampleBuffer, count);
     EXPECT_EQ(count, 4);
     expectNear(sample(*s, 0), identity);
     EXPECT_EQ(sample(*s, 10), (Values{0, 0, 1, 0, 6})); // CONSTANT end: the keyframe, whole
@@ -541,7 +546,7 @@ TEST(KeyframeSequence, SquadPassesThroughItsKeyframesAndFollowsAnEvenRotation)
     // Even steps about one axis: the inner control points equal the keyframes, so SQUAD is SLERP.
     auto even = sequence(SQUAD, {{0, rotationZ(0)}, {10, rotationZ(30)}, {20, rotationZ(60)}, {30, rotationZ(90)}}, 30);
     int count = 0;
-    even->getKeyframe(15.0f, count);
+    even->getKeyframe(15.0f, sampleBuffer, count);
     EXPECT_EQ(count, 4);
     expectNear(sample(*even, 15), rotationZ(45), 1e-4f);
     expectNear(sample(*even, 12.5f), rotationZ(37.5), 1e-4f);
@@ -589,11 +594,11 @@ TEST(KeyframeSequence, UnknownInterpolationFailsOnlyWhereItInterpolates)
     const Keys keys = {{0, {0}}, {10, {10}}};
     auto constant = sequence(999, keys, 20, CONSTANT);
     int count = 0;
-    EXPECT_THROW_EXACT(constant->getKeyframe(5.0f, count), std::runtime_error,
+    EXPECT_THROW_EXACT(constant->getKeyframe(5.0f, sampleBuffer, count), std::runtime_error,
                        "Error in KeyframeSequence.getKeyframe(undefined interpolation type)");
     EXPECT_FLOAT_EQ(sample1(*constant, 15), 10); // past the last keyframe: no interpolation
     auto loop = sequence(999, keys, 20, LOOP);
-    EXPECT_THROW_EXACT(loop->getKeyframe(15.0f, count), std::runtime_error,
+    EXPECT_THROW_EXACT(loop->getKeyframe(15.0f, sampleBuffer, count), std::runtime_error,
                        "Error in KeyframeSequence.interpolate(...)");
 }
 
@@ -800,8 +805,8 @@ TEST(KeyframeSequence, LoadLeavesOrderAndDurationToTheFirstSample)
     auto s = boost::dynamic_pointer_cast<KeyframeSequence>(result.objects[2]);
     ASSERT_TRUE(d && s);
     int count = 0;
-    EXPECT_THROW_EXACT(d->getKeyframe(0.0f, count), std::runtime_error, ORDER_MESSAGE);
-    EXPECT_THROW_EXACT(s->getKeyframe(0.0f, count), std::runtime_error, DURATION_MESSAGE);
+    EXPECT_THROW_EXACT(d->getKeyframe(0.0f, sampleBuffer, count), std::runtime_error, ORDER_MESSAGE);
+    EXPECT_THROW_EXACT(s->getKeyframe(0.0f, sampleBuffer, count), std::runtime_error, DURATION_MESSAGE);
 }
 
 TEST(KeyframeSequence, PrintShowsTheSettingsButNoKeyframes)

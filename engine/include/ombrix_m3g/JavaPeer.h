@@ -12,11 +12,9 @@ namespace ombrix_m3g {
 class Object3D;
 
 // The heap cell behind the Java long handle of an engine object: one strong reference that
-// shares the object's count with its other owners. The handle is the cell's address. The
-// object counts its cells, to tell them from its other owners.
+// shares the object's count with its other owners. The handle is the cell's address.
 struct ObjectHandle {
-    explicit ObjectHandle(const boost::shared_ptr<Object3D>& o);
-    ~ObjectHandle();
+    explicit ObjectHandle(const boost::shared_ptr<Object3D>& o) : object(o) {}
     ObjectHandle(const ObjectHandle&) = delete;
     ObjectHandle& operator=(const ObjectHandle&) = delete;
 

@@ -37,9 +37,12 @@ public:
     int getDuration() const { return m_duration; }
     int getRepeatMode() const { return m_repeatMode; }
 
-    // Samples the sequence; the result stays valid until the next sample or change, and count
-    // receives the number of valid floats.
-    const float* getKeyframe(float sequenceTime, int& count);
+    // Samples the sequence without changing it, so that tracks on several threads may share it:
+    // the result is a stored keyframe or written to scratch (room for getComponentCount()
+    // floats), and count receives the number of valid floats. Keyframe times that decrease
+    // along the valid range, or a duration shorter than the last time, throw
+    // std::runtime_error.
+    const float* getKeyframe(float sequenceTime, float* scratch, int& count) const;
 
     void load(M3gObjectInputStream& stream, const ObjectList& objects);
 
@@ -50,19 +53,20 @@ protected:
     void allocate(int numKeyframes, int numComponents, int interpolation);
 
 private:
-    void buildValidKeyframeList();
-    // The time of list position p, moved by whole durations where a looping sequence wraps.
+    // Positions in the valid range, and the keyframe at each.
+    int validKeyframeCount() const;
+    int keyframeAt(int p) const { return (m_validRangeFirst + p) % m_keyframeCount; }
+    void checkValidKeyframes() const;
+    // The time of range position p, moved by whole durations where a looping sequence wraps.
     double timeAt(int p, int wraps) const;
-    const float* interpolate(float s, int p0, int p1, bool seam, int& count);
-    const float* valueAt(int p) const { return m_values[size_t(m_validKeyframes[size_t(p)])].data(); }
+    const float* interpolate(float s, int p0, int p1, bool seam, float* out, int& count) const;
+    const float* valueAt(int p) const { return m_values[size_t(keyframeAt(p))].data(); }
 
-    std::vector<float> m_sample;
     int m_keyframeCount = 0;
     int m_componentCount = 0;
     int m_interpolation = LINEAR;
     std::vector<std::vector<float>> m_values; // zeroed until set
     std::vector<int> m_times;
-    std::vector<int> m_validKeyframes;
     int m_validRangeFirst = 0;
     int m_validRangeLast = 0;
     int m_duration = 0;

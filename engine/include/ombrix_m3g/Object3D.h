@@ -121,19 +121,11 @@ public:
     jobject getJavaPeer(JNIEnv* env);
     // The peer as a new local reference when one is alive, else null; makes none.
     jobject existingJavaPeer(JNIEnv* env);
-    // Registers peer, whose handle is `cell`, as the object's peer, held weakly until
-    // holdJavaPeerWhileOwned finds another owner.
+    // Registers peer, whose handle is `cell`, as the object's peer, held weakly.
     jobject setBackReference(JNIEnv* env, jobject peer, const void* cell = nullptr);
     // Drops the link to the peer when it belongs to `cell`, which is being deleted: later
     // requests then make a new peer rather than hand out one whose handle is gone.
     void forgetJavaPeer(JNIEnv* env, const void* cell);
-    // Holds the peer strongly while an owner besides Java's cells (and the caller's
-    // `ownersOfTheCaller` pointers) shares the object, weakly otherwise.
-    void holdJavaPeerWhileOwned(JNIEnv* env, long ownersOfTheCaller);
-    // Weakens every strong peer whose object only Java's cells still own.
-    static void releaseUnownedJavaPeers(JNIEnv* env);
-    // Called by each handle cell as it is made (+1) and deleted (-1).
-    void countJavaCell(int change);
 #endif
 
 protected:
@@ -158,15 +150,11 @@ private:
     boost::shared_ptr<UserObject> m_userObject;
     int m_userID = 0;
 #ifdef OMBRIX_M3G_DESKTOP
-    void holdJavaPeer(JNIEnv* env, bool strongly);
     void dropJavaPeer(JNIEnv* env);
     void releaseJavaPeerOnDestruction();
 
-    // Guarded by the peer lock of Object3DJavaPeer.cpp, which tells the design.
-    jobject m_javaPeer = nullptr; // a weak global reference, or a global one while strong
-    bool m_javaPeerStrong = false;
+    jobject m_javaPeer = nullptr; // a weak global reference
     const void* m_javaPeerCell = nullptr;
-    long m_javaCells = 0;
     JavaVM* m_javaVM = nullptr;
 #endif
 };

@@ -14,6 +14,9 @@ public class Graphics3D {
     // The address of the native instance, which lives as long as the process.
     final long handle;
 
+    // The Java objects of the camera and lights, kept by the library.
+    Object3D[] links;
+
     private static final Hashtable<String, Object> properties = new Hashtable<>();
 
     static {

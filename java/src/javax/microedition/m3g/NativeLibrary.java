@@ -1,10 +1,12 @@
 package javax.microedition.m3g;
 
+import com.sun.management.HotSpotDiagnosticMXBean;
+import java.lang.management.ManagementFactory;
 import java.lang.ref.Cleaner;
 
 // Loads the native library once, releases native handles when their Java objects become
-// unreachable, and tells the library of every collection (it then weakens the peers that no
-// engine object holds any more). The library is found by the system property
+// unreachable, and tells the library of every collection (it waits for one when it asked for
+// it, so that what it freed is released). The library is found by the system property
 // "ombrix.scenebridge.library" (a path) when set, else as "scenebridge" on java.library.path.
 final class NativeLibrary {
     private static final Cleaner CLEANER = Cleaner.create();
@@ -38,6 +40,16 @@ final class NativeLibrary {
             collectionSeen();
             watchCollections();
         });
+    }
+
+    // Whether System.gc() does nothing in this JVM: the library then never asks for it.
+    static boolean explicitCollectionDisabled() {
+        try {
+            HotSpotDiagnosticMXBean bean = ManagementFactory.getPlatformMXBean(HotSpotDiagnosticMXBean.class);
+            return bean != null && Boolean.parseBoolean(bean.getVMOption("DisableExplicitGC").getValue());
+        } catch (RuntimeException | LinkageError e) {
+            return false;
+        }
     }
 
     private static native void collectionSeen();

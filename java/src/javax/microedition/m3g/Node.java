@@ -1,6 +1,7 @@
 package javax.microedition.m3g;
 
 import java.lang.ref.Reference;
+import java.util.Arrays;
 
 public abstract class Node extends Transformable {
     public static final int NONE = 144;
@@ -9,9 +10,39 @@ public abstract class Node extends Transformable {
     public static final int Y_AXIS = 147;
     public static final int Z_AXIS = 148;
 
+    // The Java side of the engine's parent and children, in the engine's order, kept by the
+    // library: a child keeps its parent reachable, and a parent its children.
+    Node parentLink;
+    Node[] childLinks;
+    int childLinkCount;
+
     // Subclasses pass the handle of their engine object up to Object3D.
     Node(long handle) {
         super(handle);
+    }
+
+    // The library calls these as the engine adds or removes a child.
+    static void linkChild(Node parent, Node child) {
+        Node[] links = parent.childLinks;
+        if (links == null)
+            parent.childLinks = links = new Node[4];
+        else if (parent.childLinkCount == links.length)
+            parent.childLinks = links = Arrays.copyOf(links, links.length * 2);
+        links[parent.childLinkCount++] = child;
+        child.parentLink = parent;
+    }
+
+    static void unlinkChild(Node parent, Node child) {
+        Node[] links = parent.childLinks;
+        for (int i = parent.childLinkCount - 1; i >= 0; --i) {
+            if (links[i] == child) {
+                System.arraycopy(links, i + 1, links, i, parent.childLinkCount - i - 1);
+                links[--parent.childLinkCount] = null;
+                break;
+            }
+        }
+        if (child.parentLink == parent)
+            child.parentLink = null;
     }
 
     // The library numbers the alignment targets and axes from 0 (NONE) in the constants' order.

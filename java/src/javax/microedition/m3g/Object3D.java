@@ -10,6 +10,10 @@ public abstract class Object3D {
     // this object leaves a cycle the collector can see.
     private Object userObject;
 
+    // The Java objects of what the engine object refers to (a node's children apart), kept by
+    // the library so that Java reaches them exactly while it reaches this object.
+    Object3D[] links;
+
     static {
         NativeLibrary.load();
     }

@@ -1,0 +1,326 @@
+#include "JavaLinks.h"
+#include "ExceptionBridge.h"
+
+#include "ombrix_m3g/Camera.h"
+#include "ombrix_m3g/Graphics3D.h"
+#include "ombrix_m3g/Light.h"
+#include "ombrix_m3g/Node.h"
+
+#include <utility>
+
+namespace scenebridge {
+
+using ombrix_m3g::Node;
+using ombrix_m3g::Object3D;
+
+namespace {
+
+// The fields and helpers of the Java classes, looked up once.
+struct LinkIds {
+    jclass object3D;
+    jclass node;
+    jfieldID links;
+    jfieldID graphicsLinks;
+    jfieldID parentLink;
+    jfieldID childLinks;
+    jfieldID childLinkCount;
+    jmethodID linkChild;
+    jmethodID unlinkChild;
+};
+
+jclass globalClass(JNIEnv* env, const char* name)
+{
+    jclass local = env->FindClass(name);
+    stopIfPending(env);
+    jclass global = static_cast<jclass>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+    if (global == nullptr)
+        raiseJava(java_exception::OutOfMemory, "no global reference for " + std::string(name));
+    return global;
+}
+
+template <class Id>
+Id checked(JNIEnv* env, Id id)
+{
+    stopIfPending(env);
+    return id;
+}
+
+const LinkIds& ids(JNIEnv* env)
+{
+    static const LinkIds* cached = nullptr; // under the library lock
+    if (cached != nullptr)
+        return *cached;
+    LinkIds found;
+    found.object3D = globalClass(env, "javax/microedition/m3g/Object3D");
+    found.node = globalClass(env, "javax/microedition/m3g/Node");
+    jclass graphics = env->FindClass("javax/microedition/m3g/Graphics3D");
+    stopIfPending(env);
+    found.graphicsLinks = env->GetFieldID(graphics, "links", "[Ljavax/microedition/m3g/Object3D;");
+    env->DeleteLocalRef(graphics);
+    stopIfPending(env);
+    found.links = checked(env, env->GetFieldID(found.object3D, "links", "[Ljavax/microedition/m3g/Object3D;"));
+    found.parentLink = checked(env, env->GetFieldID(found.node, "parentLink", "Ljavax/microedition/m3g/Node;"));
+    found.childLinks = checked(env, env->GetFieldID(found.node, "childLinks", "[Ljavax/microedition/m3g/Node;"));
+    found.childLinkCount = checked(env, env->GetFieldID(found.node, "childLinkCount", "I"));
+    found.linkChild = checked(
+        env, env->GetStaticMethodID(found.node, "linkChild", "(Ljavax/microedition/m3g/Node;Ljavax/microedition/m3g/Node;)V"));
+    found.unlinkChild = checked(
+        env,
+        env->GetStaticMethodID(found.node, "unlinkChild", "(Ljavax/microedition/m3g/Node;Ljavax/microedition/m3g/Node;)V"));
+    cached = new LinkIds(found);
+    return *cached;
+}
+
+// A local reference, deleted at the end of its scope.
+class Local {
+public:
+    Local(JNIEnv* env, jobject ref) : m_env(env), m_ref(ref) {}
+    ~Local()
+    {
+        if (m_ref != nullptr)
+            m_env->DeleteLocalRef(m_ref);
+    }
+    Local(const Local&) = delete;
+    Local& operator=(const Local&) = delete;
+    jobject get() const { return m_ref; }
+
+private:
+    JNIEnv* m_env;
+    jobject m_ref;
+};
+
+// Set while adoptGraph makes peers: their constructors' registrations leave the linking to it.
+thread_local bool t_adopting = false;
+
+// What the peer's links field mirrors: the object's references without a node's children
+// (Node::listReferences puts them right after the animation tracks), and a node's alignment
+// references, which the engine holds weakly but Java may ask for.
+void referencesOf(Object3D& object, std::vector<Object3D*>& out)
+{
+    out.clear();
+    Object3D::ReferenceList list(out);
+    object.listReferences(list);
+    if (auto* node = dynamic_cast<Node*>(&object)) {
+        const auto children = out.begin() + object.getAnimationTrackCount();
+        out.erase(children, children + node->getChildCount());
+        for (const int axis : {Node::Z_AXIS, Node::Y_AXIS})
+            if (Object3D* reference = node->getAlignmentReference(axis).get())
+                out.push_back(reference);
+    }
+}
+
+// Everything an object links to: its references (children included) and a node's parent.
+void neighboursOf(Object3D& object, std::vector<Object3D*>& out)
+{
+    referencesOf(object, out);
+    if (auto* node = dynamic_cast<Node*>(&object)) {
+        for (int i = 0, n = node->getChildCount(); i < n; ++i)
+            out.push_back(node->getChild(i).get());
+        if (Object3D* parent = node->getParent().get())
+            out.push_back(parent);
+    }
+}
+
+// A Java array of the peers of `objects` (of class `element`), null when there are none.
+jobjectArray peerArray(JNIEnv* env, jclass element, const std::vector<Object3D*>& objects)
+{
+    if (objects.empty())
+        return nullptr;
+    jobjectArray array = env->NewObjectArray(jsize(objects.size()), element, nullptr);
+    stopIfPending(env);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        Local peer(env, peerOf(env, objects[i]));
+        env->SetObjectArrayElement(array, jsize(i), peer.get());
+    }
+    return array;
+}
+
+void setLinks(JNIEnv* env, jobject peer, Object3D& object, std::vector<Object3D*>& scratch)
+{
+    const LinkIds& id = ids(env);
+    referencesOf(object, scratch);
+    Local links(env, peerArray(env, id.object3D, scratch));
+    env->SetObjectField(peer, id.links, links.get());
+}
+
+// The node's children and parent, both ways.
+void setFamily(JNIEnv* env, jobject peer, Node& node)
+{
+    const LinkIds& id = ids(env);
+    const int count = node.getChildCount();
+    Local children(env, count > 0 ? env->NewObjectArray(count, id.node, nullptr) : nullptr);
+    stopIfPending(env);
+    for (int i = 0; i < count; ++i) {
+        Local child(env, peerOf(env, node.getChild(i).get()));
+        env->SetObjectArrayElement(static_cast<jobjectArray>(children.get()), i, child.get());
+        env->SetObjectField(child.get(), id.parentLink, peer);
+    }
+    env->SetObjectField(peer, id.childLinks, children.get());
+    env->SetIntField(peer, id.childLinkCount, count);
+    Local parent(env, peerOf(env, node.getParent().get()));
+    env->SetObjectField(peer, id.parentLink, parent.get());
+}
+
+void link(JNIEnv* env, jobject peer, Object3D& object, std::vector<Object3D*>& scratch)
+{
+    setLinks(env, peer, object, scratch);
+    if (auto* node = dynamic_cast<Node*>(&object))
+        setFamily(env, peer, *node);
+}
+
+// Global references to the peers being linked, deleted on every way out.
+class HeldPeers {
+public:
+    explicit HeldPeers(JNIEnv* env) : m_env(env) {}
+    ~HeldPeers()
+    {
+        for (const auto& entry : m_peers)
+            m_env->DeleteGlobalRef(entry.second);
+    }
+    HeldPeers(const HeldPeers&) = delete;
+    HeldPeers& operator=(const HeldPeers&) = delete;
+
+    // Takes over the local reference `peer`.
+    void hold(Object3D* object, jobject peer)
+    {
+        m_peers.reserve(m_peers.size() + 1); // before the reference exists
+        jobject global = m_env->NewGlobalRef(peer);
+        m_env->DeleteLocalRef(peer);
+        if (global == nullptr)
+            raiseJava(java_exception::OutOfMemory, "no global reference for a peer");
+        m_peers.emplace_back(object, global);
+    }
+    const std::vector<std::pair<Object3D*, jobject>>& peers() const { return m_peers; }
+
+private:
+    JNIEnv* m_env;
+    std::vector<std::pair<Object3D*, jobject>> m_peers;
+};
+
+jobject newPeer(JNIEnv* env, Object3D& object)
+{
+    struct Adopting {
+        bool was = t_adopting;
+        Adopting() { t_adopting = true; }
+        ~Adopting() { t_adopting = was; }
+    } adopting;
+    jobject peer = object.createJavaPeer(env);
+    if (peer == nullptr)
+        stopIfPending(env);
+    return peer;
+}
+
+// Adopts the graph of the roots; returns the first root's peer as a new local reference.
+jobject adopt(JNIEnv* env, const std::vector<Object3D*>& roots)
+{
+    HeldPeers held(env);
+    std::vector<Object3D*> pending;
+    for (Object3D* root : roots) {
+        if (root == nullptr)
+            continue;
+        jobject peer = root->existingJavaPeer(env);
+        held.hold(root, peer != nullptr ? peer : newPeer(env, *root));
+        pending.push_back(root);
+    }
+    // Depth first on a stack of our own: a chain of any length adopts without recursion.
+    std::vector<Object3D*> neighbours;
+    while (!pending.empty()) {
+        Object3D* const object = pending.back();
+        pending.pop_back();
+        neighboursOf(*object, neighbours);
+        for (Object3D* next : neighbours) {
+            if (jobject peer = next->existingJavaPeer(env)) {
+                env->DeleteLocalRef(peer);
+                continue;
+            }
+            held.hold(next, newPeer(env, *next));
+            pending.push_back(next);
+        }
+    }
+    for (const auto& entry : held.peers())
+        link(env, entry.second, *entry.first, neighbours);
+    return held.peers().empty() ? nullptr : env->NewLocalRef(held.peers().front().second);
+}
+
+// Whether the object links to nothing at all, as a new object mostly does.
+bool linksNothing(Object3D& object)
+{
+    if (object.getReferences(nullptr, 0) != 0)
+        return false;
+    const auto* node = dynamic_cast<Node*>(&object);
+    return node == nullptr || (!node->getParent() && !node->getAlignmentReference(Node::Z_AXIS) &&
+                               !node->getAlignmentReference(Node::Y_AXIS));
+}
+
+}
+
+jobject peerOf(JNIEnv* env, Object3D* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (jobject peer = object->existingJavaPeer(env))
+        return peer;
+    return adopt(env, {object});
+}
+
+void adoptGraph(JNIEnv* env, const std::vector<Object3D*>& roots)
+{
+    Local first(env, adopt(env, roots));
+}
+
+void linkNewPeer(JNIEnv* env, Object3D& object)
+{
+    if (!t_adopting && !linksNothing(object))
+        adoptGraph(env, {&object});
+}
+
+void relinkReferences(JNIEnv* env, Object3D& object)
+{
+    Local peer(env, object.existingJavaPeer(env));
+    if (peer.get() == nullptr) {
+        adoptGraph(env, {&object});
+        return;
+    }
+    std::vector<Object3D*> references;
+    setLinks(env, peer.get(), object, references);
+}
+
+void linkChild(JNIEnv* env, Node& parent, Node& child)
+{
+    Local parentPeer(env, peerOf(env, &parent));
+    Local childPeer(env, peerOf(env, &child));
+    const LinkIds& id = ids(env);
+    env->CallStaticVoidMethod(id.node, id.linkChild, parentPeer.get(), childPeer.get());
+    stopIfPending(env);
+}
+
+void unlinkChild(JNIEnv* env, Node& parent, Node& child)
+{
+    Local parentPeer(env, peerOf(env, &parent));
+    Local childPeer(env, peerOf(env, &child));
+    const LinkIds& id = ids(env);
+    env->CallStaticVoidMethod(id.node, id.unlinkChild, parentPeer.get(), childPeer.get());
+    stopIfPending(env);
+}
+
+void relinkGraphics3D(JNIEnv* env, jobject peer, const ombrix_m3g::Graphics3D& graphics)
+{
+    // Games set the camera and lights every frame, mostly to what they were: only a change
+    // builds a new array.
+    static std::vector<Object3D*>* linked = new std::vector<Object3D*>; // under the library lock
+    std::vector<Object3D*> now;
+    if (Object3D* camera = graphics.getCamera(nullptr).get())
+        now.push_back(camera);
+    for (int i = 0; i < graphics.getLightCount(); ++i)
+        if (Object3D* light = graphics.getLight(i, nullptr).get())
+            now.push_back(light);
+    if (now == *linked)
+        return;
+    const LinkIds& id = ids(env);
+    Local links(env, peerArray(env, id.object3D, now));
+    env->SetObjectField(peer, id.graphicsLinks, links.get());
+    linked->swap(now);
+}
+
+}
