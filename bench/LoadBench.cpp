@@ -19,12 +19,7 @@ using ombrix_writer::Bytes;
 
 ombrix_writer::SceneShape sceneShape()
 {
-    ombrix_writer::SceneShape shape;
-    shape.meshes = 550;
-    shape.verticesPerMesh = 4000;
-    shape.imageSize = 64;
-    shape.objectsPerSection = 170;
-    return shape;
+    return ombrix_writer::largeSceneShape();
 }
 
 const ombrix_test::TempFile& sceneFile()

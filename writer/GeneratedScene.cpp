@@ -248,4 +248,14 @@ M3gFile generateScene(const SceneShape& shape)
     return w.finish();
 }
 
+SceneShape largeSceneShape()
+{
+    SceneShape shape;
+    shape.meshes = 550;
+    shape.verticesPerMesh = 4000;
+    shape.imageSize = 64;
+    shape.objectsPerSection = 170;
+    return shape;
+}
+
 }

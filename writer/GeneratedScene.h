@@ -23,6 +23,9 @@ M3gFile generateScene(const SceneShape& shape);
 // The number of objects generateScene writes for the shape.
 int generatedObjectCount(const SceneShape& shape);
 
+// The shape of the load benchmarks' scene: about 20 MB in zlib sections.
+SceneShape largeSceneShape();
+
 }
 
 #endif

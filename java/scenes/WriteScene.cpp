@@ -3,7 +3,9 @@
 //   quad    a red square on a dark blue background seen by a parallel camera, for the tests
 //   crowd   a World of 3000 empty Groups, for the tests of many objects
 //   depth   the quad scene's view of a near red square drawn before a far green one
+//   large   the load benchmarks' generated scene of every object type, about 20 MB
 // Usage: m3g_write_scene NAME FILE
+#include "GeneratedScene.h"
 #include "SceneBuilder.h"
 
 #include <cmath>
@@ -221,7 +223,7 @@ M3gFile crowdScene()
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s viewer|quad|crowd|depth FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s viewer|quad|crowd|depth|large FILE\n", argv[0]);
         return 2;
     }
     const std::string name = argv[1];
@@ -234,6 +236,8 @@ int main(int argc, char** argv)
         file = crowdScene();
     } else if (name == "depth") {
         file = depthScene();
+    } else if (name == "large") {
+        file = generateScene(largeSceneShape());
     } else {
         std::fprintf(stderr, "unknown scene \"%s\"\n", name.c_str());
         return 2;

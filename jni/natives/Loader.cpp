@@ -38,12 +38,12 @@ JNIEXPORT jobjectArray JNICALL Java_javax_microedition_m3g_Loader_loadN__Ljava_l
     return runNative(
         env,
         [&] {
+            // The objects read, and their peers, are new and reach nothing that another
+            // thread can reach until the native returns them, so other threads go on meanwhile.
+            const WithoutLibraryLock loading;
             ObjectList objects;
             {
                 Utf8String chars(env, name, "Loader.load: name is null");
-                // The objects are new and reach nothing shared until they get their peers, so
-                // other threads may go on meanwhile.
-                const WithoutLibraryLock reading;
                 ombrix_m3g::Loader::load(chars.c_str(), objects);
             }
             return peersOf(env, objects);

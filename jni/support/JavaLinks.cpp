@@ -46,11 +46,8 @@ Id checked(JNIEnv* env, Id id)
     return id;
 }
 
-const LinkIds& ids(JNIEnv* env)
+LinkIds lookUpIds(JNIEnv* env)
 {
-    static const LinkIds* cached = nullptr; // under the library lock
-    if (cached != nullptr)
-        return *cached;
     LinkIds found;
     found.object3D = globalClass(env, "javax/microedition/m3g/Object3D");
     found.node = globalClass(env, "javax/microedition/m3g/Node");
@@ -68,8 +65,15 @@ const LinkIds& ids(JNIEnv* env)
     found.unlinkChild = checked(
         env,
         env->GetStaticMethodID(found.node, "unlinkChild", "(Ljavax/microedition/m3g/Node;Ljavax/microedition/m3g/Node;)V"));
-    cached = new LinkIds(found);
-    return *cached;
+    return found;
+}
+
+// Looked up once, by whichever thread comes first (a load links its objects outside the
+// library's lock); a failed look-up is tried again next time.
+const LinkIds& ids(JNIEnv* env)
+{
+    static const LinkIds found = lookUpIds(env);
+    return found;
 }
 
 // A local reference, deleted at the end of its scope.

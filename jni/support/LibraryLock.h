@@ -7,8 +7,12 @@
 // names to delete), and Java cannot tell where one thread's objects end and another's begin.
 //
 // Uncontended it costs one compare-and-swap to take and one exchange to give back. A thread
-// that finds it taken spins a little first, since most natives are short, and only then
-// sleeps on a futex, so contended threads do not storm the kernel.
+// that finds it taken spins first, backing off more each time, since most natives are short:
+// the thread that just gave the lock back mostly takes it again for its next call, which
+// keeps the lock on one core while threads call in turn. Only a thread that spun long enough
+// sleeps on a futex: one that saw no other thread take or give back the lock for a while,
+// which a long native (a frame, a load handed over) holds. Only when one sleeps does giving
+// the lock back make a system call.
 #include <atomic>
 
 namespace scenebridge {
@@ -17,22 +21,27 @@ class LibraryLock {
 public:
     void lock()
     {
-        int expected = FREE;
-        if (!m_state.compare_exchange_strong(expected, TAKEN, std::memory_order_acquire))
+        unsigned turn = m_turn.load(std::memory_order_relaxed);
+        if (isTaken(turn) || !m_turn.compare_exchange_weak(turn, turn + 1, std::memory_order_acquire))
             lockContended();
     }
     void unlock()
     {
-        if (m_state.exchange(FREE, std::memory_order_release) == TAKEN_WITH_SLEEPERS)
+        // Sequentially consistent, so that a thread going to sleep either sees the lock free
+        // or is seen here.
+        m_turn.fetch_add(1);
+        if (m_sleepers.load() != 0)
             wakeOne();
     }
 
 private:
-    enum : int { FREE = 0, TAKEN = 1, TAKEN_WITH_SLEEPERS = 2 };
+    // Odd while taken; every take and give-back counts one, so a waiter sees the lock move.
+    static bool isTaken(unsigned turn) { return (turn & 1) != 0; }
     void lockContended();
     void wakeOne();
 
-    std::atomic<int> m_state{FREE};
+    std::atomic<unsigned> m_turn{0};
+    std::atomic<int> m_sleepers{0};
 };
 
 // The library's lock; never destroyed, as natives may run while the library is unloaded.

@@ -4,7 +4,7 @@
 namespace scenebridge {
 namespace detail {
 
-// Unlocked: a collection that waits for the Cleaner must not keep other threads out.
+// Unlocked: a collection asked for must not keep other threads out.
 void enterLibrary(JNIEnv* env)
 {
     collectWhenOverBudget(env);
@@ -12,8 +12,7 @@ void enterLibrary(JNIEnv* env)
 
 void enterLibraryLocked(JNIEnv* env) noexcept
 {
-    drainReleaseQueue(env);
-    settleBudgetAfterCollection();
+    settleBudgetAfterCollection(drainReleaseQueue(env));
 }
 
 void raiseUnlisted(JNIEnv* env, const std::exception& e)

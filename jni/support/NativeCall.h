@@ -113,7 +113,8 @@ public:
     static bool outermost() { return s_depth == 1; }
 
 private:
-    static inline thread_local int s_depth = 0;
+    // Initial-exec: read on every call, it must not cost a call to find.
+    [[gnu::tls_model("initial-exec")]] static inline thread_local int s_depth = 0;
 };
 
 struct NoEntry {

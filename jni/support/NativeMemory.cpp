@@ -26,8 +26,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -39,15 +37,15 @@ namespace {
 using namespace ombrix_m3g;
 
 constexpr int64_t MIN_BUDGET = int64_t(64) << 20;
-constexpr int MAX_WAIT_MILLIS = 200;
 
 std::atomic<int64_t> g_held{0};
 // The least g_held was since the last collection asked for, and what it was right after it.
 std::atomic<int64_t> g_low{0};
 std::atomic<int64_t> g_heldAfterCollection{0};
 std::atomic<bool> g_collecting{false};
+// A collection was asked for and not seen yet / seen, and what it freed not counted yet.
+std::atomic<bool> g_awaitingCollection{false};
 std::atomic<bool> g_settlePending{false};
-std::atomic<uint64_t> g_collectionsSeen{0};
 std::atomic<uint64_t> g_collectionsRequested{0};
 // -1 not known yet, else whether the JVM ignores System.gc().
 std::atomic<int> g_explicitCollectionDisabled{-1};
@@ -154,21 +152,19 @@ void collectWhenOverBudget(JNIEnv* env)
     struct Done {
         ~Done() { g_collecting = false; }
     } done;
-    if (explicitCollectionDisabled(env)) {
-        g_low = g_held.load(); // nothing to wait for: count from here
+    g_low = g_held.load(); // the next budget counts from here until the collection is settled
+    if (explicitCollectionDisabled(env))
         return;
-    }
-    const uint64_t before = g_collectionsSeen.load();
     ++g_collectionsRequested;
+    g_awaitingCollection = true;
+    // Not waited for: the Cleaner hands over what the collection freed while this thread and
+    // others go on, and the threads that call in next release it.
     runSystemGc(env);
-    for (int waited = 0; waited < MAX_WAIT_MILLIS && g_collectionsSeen.load() == before; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    g_settlePending = true;
 }
 
-void settleBudgetAfterCollection()
+void settleBudgetAfterCollection(bool queueDrained)
 {
-    if (!g_settlePending.load(std::memory_order_relaxed) || !g_settlePending.exchange(false))
+    if (!queueDrained || !g_settlePending.load(std::memory_order_relaxed) || !g_settlePending.exchange(false))
         return;
     const int64_t held = g_held.load();
     g_heldAfterCollection = held;
@@ -177,7 +173,8 @@ void settleBudgetAfterCollection()
 
 void noteCollection()
 {
-    ++g_collectionsSeen;
+    if (g_awaitingCollection.exchange(false))
+        g_settlePending = true;
 }
 
 uint64_t collectionsRequested()

@@ -26,13 +26,12 @@ void uncountHeldBytes(const ombrix_m3g::Object3D& object);
 // The bytes that live cells hold now.
 int64_t heldBytes();
 
-// Outside the library's lock: when the bytes held grew past the budget, runs System.gc() and
-// waits briefly until the collection is seen, so that the release queue receives what it freed.
+// Outside the library's lock: when the bytes held grew past the budget, runs System.gc().
 void collectWhenOverBudget(JNIEnv* env);
 
-// Under the lock, once the release queue is drained: after a collection asked for, what is
-// still held sets the next budget.
-void settleBudgetAfterCollection();
+// Under the lock, after the release queue was drained (whole, or not): once the collection
+// asked for was seen and what it freed released, what is still held sets the next budget.
+void settleBudgetAfterCollection(bool queueDrained);
 
 // Called on Java's Cleaner thread after each collection.
 void noteCollection();

@@ -2,14 +2,20 @@
 #include "Handles.h"
 #include "NativeMemory.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
 namespace scenebridge {
 
 namespace {
+
+constexpr auto DRAIN_BUDGET = std::chrono::milliseconds(2);
+constexpr size_t DRAIN_BATCH = 64;
 
 struct Queue {
     std::mutex mutex;
@@ -36,20 +42,34 @@ void queueRelease(jlong handle, HandleDeleter deleter)
     q.nonEmpty.store(true, std::memory_order_release);
 }
 
-void drainReleaseQueue(JNIEnv* env)
+bool drainReleaseQueue(JNIEnv* env)
 {
     Queue& q = queue();
     if (!q.nonEmpty.load(std::memory_order_acquire))
-        return;
+        return true;
+    // A dropped scene is thousands of handles: a thread that comes in deletes them for a
+    // couple of milliseconds at most and leaves the rest to the next calls, so a frame is not
+    // held up by all of it at once.
+    const auto until = std::chrono::steady_clock::now() + DRAIN_BUDGET;
     std::vector<std::pair<jlong, HandleDeleter>> taken;
-    {
-        std::lock_guard<std::mutex> lock(q.mutex);
-        taken.swap(q.pending);
-        q.nonEmpty.store(false, std::memory_order_relaxed);
+    try {
+        taken.reserve(DRAIN_BATCH); // so that taking a batch never fails
+    } catch (const std::bad_alloc&) {
+        return false; // the next call tries again
     }
-    // Deleted outside the lock: destructors may release Java references.
-    for (const auto& entry : taken)
-        entry.second(env, entry.first);
+    do {
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            const size_t count = std::min(q.pending.size(), DRAIN_BATCH);
+            taken.assign(q.pending.end() - std::ptrdiff_t(count), q.pending.end());
+            q.pending.resize(q.pending.size() - count);
+            q.nonEmpty.store(!q.pending.empty(), std::memory_order_relaxed);
+        }
+        // Deleted outside the lock: destructors may release Java references.
+        for (const auto& entry : taken)
+            entry.second(env, entry.first);
+    } while (q.nonEmpty.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until);
+    return !q.nonEmpty.load(std::memory_order_relaxed);
 }
 
 void deleteObjectHandle(JNIEnv* env, jlong handle)

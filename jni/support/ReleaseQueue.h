@@ -1,9 +1,9 @@
 #ifndef SCENEBRIDGE_RELEASEQUEUE_H
 #define SCENEBRIDGE_RELEASEQUEUE_H
 
-// Handles released by Java's Cleaner thread wait here and are deleted on the next thread that
-// calls into the library, so no engine object is torn down on the Cleaner's thread while
-// another thread works inside a native (the engine takes no locks).
+// Handles released by Java's Cleaner thread wait here and are deleted by the threads that call
+// into the library, under its lock, so no engine object is torn down on the Cleaner's thread
+// while another thread works inside a native.
 #include <jni.h>
 
 #include <cstdint>
@@ -15,8 +15,9 @@ typedef void (*HandleDeleter)(JNIEnv* env, jlong handle);
 // Thread-safe; does nothing for handle 0.
 void queueRelease(jlong handle, HandleDeleter deleter);
 
-// Deletes every queued handle on the calling thread. Cheap when the queue is empty.
-void drainReleaseQueue(JNIEnv* env);
+// Deletes queued handles on the calling thread for a couple of milliseconds at most, the rest
+// being left to the next call; returns whether none is left. Cheap when the queue is empty.
+bool drainReleaseQueue(JNIEnv* env);
 
 // Deleters of the three kinds of handle.
 void deleteObjectHandle(JNIEnv* env, jlong handle);

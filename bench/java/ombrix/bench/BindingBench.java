@@ -1,0 +1,325 @@
+package ombrix.bench;
+
+import com.sun.management.GarbageCollectionNotificationInfo;
+import java.lang.management.GarbageCollectorMXBean;
+import java.lang.management.ManagementFactory;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.concurrent.atomic.AtomicInteger;
+import java.util.concurrent.atomic.AtomicLong;
+import javax.management.NotificationEmitter;
+import javax.management.openmbean.CompositeData;
+import javax.microedition.m3g.Background;
+import javax.microedition.m3g.Camera;
+import javax.microedition.m3g.Graphics3D;
+import javax.microedition.m3g.Group;
+import javax.microedition.m3g.Image2D;
+import javax.microedition.m3g.Loader;
+import javax.microedition.m3g.Node;
+import javax.microedition.m3g.Transform;
+import javax.microedition.m3g.World;
+
+// What a Java program pays for the binding: the per-frame calls, building and collecting a
+// large scene, holding much native memory, several threads, and rendering while another thread
+// loads. Uses the public API alone, so the same program measures any build of the library.
+// Prints one "bench name: value unit" line per figure.
+//
+// Usage: BindingBench [--quick] [--only NAME] [--scene FILE]
+//   --quick   small sizes: checks that every workload runs, measures nothing worth quoting
+//   --only    one workload: setters, getChild, postMultiply, newGroup, threads, largeWorld or
+//             frames
+//   --scene   an M3G file that another thread loads ten times while frames are drawn (needs a
+//             display; without one that workload is left out)
+public final class BindingBench {
+    private final boolean quick;
+    private final String only;
+    private final String scene;
+
+    private BindingBench(boolean quick, String only, String scene) {
+        this.quick = quick;
+        this.only = only;
+        this.scene = scene;
+    }
+
+    public static void main(String[] args) throws Exception {
+        boolean quick = false;
+        String only = null;
+        String scene = null;
+        for (int i = 0; i < args.length; ++i) {
+            if (args[i].equals("--quick"))
+                quick = true;
+            else if (args[i].equals("--only") && i + 1 < args.length)
+                only = args[++i];
+            else if (args[i].equals("--scene") && i + 1 < args.length)
+                scene = args[++i];
+            else
+                throw new IllegalArgumentException("usage: BindingBench [--quick] [--only NAME] [--scene FILE]");
+        }
+        new BindingBench(quick, only, scene).run();
+    }
+
+    private int scaled(int full) {
+        return quick ? Math.max(1, full / 100) : full;
+    }
+
+    private static void print(String name, double value, String unit) {
+        System.out.printf("bench %s: %.3f %s%n", name, value, unit);
+    }
+
+    private boolean chosen(String name) {
+        return only == null || only.equals(name);
+    }
+
+    private void run() throws Exception {
+        if (chosen("setters"))
+            transformSetters();
+        if (chosen("getChild"))
+            getChild();
+        if (chosen("postMultiply"))
+            postMultiply();
+        if (chosen("newGroup"))
+            newGroup();
+        if (chosen("threads"))
+            threads();
+        if (chosen("largeWorld"))
+            largeWorld();
+        if (chosen("frames") && scene != null && System.getenv("DISPLAY") != null)
+            renderWhileLoading();
+    }
+
+    // Nanoseconds per call of `calls` calls made by body, after a warm-up of the same.
+    private static double nanosPerCall(long calls, Runnable body) {
+        body.run();
+        final long start = System.nanoTime();
+        body.run();
+        return (System.nanoTime() - start) / (double) calls;
+    }
+
+    private static List<Group> groupsIn(Group parent, int count) {
+        List<Group> groups = new ArrayList<>(count);
+        for (int i = 0; i < count; ++i) {
+            Group g = new Group();
+            parent.addChild(g);
+            groups.add(g);
+        }
+        return groups;
+    }
+
+    private void transformSetters() {
+        World world = new World();
+        List<Group> nodes = groupsIn(world, 1000);
+        final int rounds = scaled(400);
+        print("setters per call", nanosPerCall(3L * rounds * nodes.size(), () -> {
+            for (int r = 0; r < rounds; ++r) {
+                for (Group node : nodes) {
+                    node.setTranslation(r, 1, 2);
+                    node.postRotate(1, 0, 1, 0);
+                    node.setOrientation(r, 0, 0, 1);
+                }
+            }
+        }), "ns");
+    }
+
+    private void getChild() {
+        World world = new World();
+        groupsIn(world, 10000);
+        final int calls = scaled(3_000_000);
+        final Node[] last = new Node[1];
+        print("getChild per call", nanosPerCall(calls, () -> {
+            for (int i = 0; i < calls; ++i)
+                last[0] = world.getChild(i % 10000);
+        }), "ns");
+    }
+
+    private void postMultiply() {
+        Transform t = new Transform();
+        Transform step = new Transform();
+        step.postRotate(0.001f, 0, 1, 0);
+        final int calls = scaled(5_000_000);
+        print("Transform.postMultiply per call", nanosPerCall(calls, () -> {
+            for (int i = 0; i < calls; ++i)
+                t.postMultiply(step);
+        }), "ns");
+    }
+
+    private void newGroup() {
+        final int calls = scaled(1_000_000);
+        final Object[] last = new Object[1];
+        print("new Group dropped per object", nanosPerCall(calls, () -> {
+            for (int i = 0; i < calls; ++i)
+                last[0] = new Group();
+        }), "ns");
+    }
+
+    // Calls per second of `threads` threads, each on objects of its own, for about a second.
+    private double throughput(int threads, ThreadWork work) throws InterruptedException {
+        AtomicLong calls = new AtomicLong();
+        Thread[] running = new Thread[threads];
+        final long millis = quick ? 50 : 1000;
+        for (int t = 0; t < threads; ++t) {
+            running[t] = new Thread(() -> {
+                Runnable step = work.prepare();
+                long made = 0;
+                final long end = System.nanoTime() + millis * 1_000_000L;
+                while (System.nanoTime() < end) {
+                    for (int i = 0; i < 1000; ++i)
+                        step.run();
+                    made += 1000;
+                }
+                calls.addAndGet(made);
+            });
+        }
+        final long start = System.nanoTime();
+        for (Thread t : running)
+            t.start();
+        for (Thread t : running)
+            t.join();
+        return calls.get() / ((System.nanoTime() - start) / 1e9);
+    }
+
+    private interface ThreadWork {
+        Runnable prepare();
+    }
+
+    private void threads() throws InterruptedException {
+        ThreadWork setTranslation = () -> {
+            World world = new World();
+            Group node = new Group();
+            world.addChild(node);
+            float[] x = {0};
+            return () -> node.setTranslation(x[0]++, 0, 0);
+        };
+        ThreadWork addRemove = () -> {
+            Group parent = new Group();
+            Group child = new Group();
+            boolean[] in = {false};
+            return () -> {
+                if (in[0])
+                    parent.removeChild(child);
+                else
+                    parent.addChild(child);
+                in[0] = !in[0];
+            };
+        };
+        throughput(1, setTranslation); // warm-up
+        print("4 threads vs 1, setTranslation", throughput(4, setTranslation) / throughput(1, setTranslation), "x");
+        throughput(1, addRemove);
+        print("4 threads vs 1, addChild/removeChild", throughput(4, addRemove) / throughput(1, addRemove), "x");
+    }
+
+    // Collections with the cause "System.gc()": this program asks for none while it counts.
+    private static final class ExplicitCollections {
+        final AtomicInteger count = new AtomicInteger();
+
+        ExplicitCollections() {
+            for (GarbageCollectorMXBean bean : ManagementFactory.getGarbageCollectorMXBeans()) {
+                ((NotificationEmitter) bean).addNotificationListener((notification, handback) -> {
+                    if (!notification.getType().equals(GarbageCollectionNotificationInfo.GARBAGE_COLLECTION_NOTIFICATION))
+                        return;
+                    GarbageCollectionNotificationInfo info =
+                            GarbageCollectionNotificationInfo.from((CompositeData) notification.getUserData());
+                    if (info.getGcCause().equals("System.gc()"))
+                        count.incrementAndGet();
+                }, null, null);
+            }
+        }
+    }
+
+    private static double median(double[] values) {
+        double[] sorted = values.clone();
+        Arrays.sort(sorted);
+        return sorted[sorted.length / 2];
+    }
+
+    private void largeWorld() throws InterruptedException {
+        final int nodes = scaled(200_000);
+        long start = System.nanoTime();
+        World world = new World();
+        for (int i = 0; i < nodes; ++i)
+            world.addChild(new Group());
+        print("building a " + nodes + "-node World", (System.nanoTime() - start) / 1e6, "ms");
+
+        double[] collections = new double[5];
+        double[] firstCalls = new double[5];
+        for (int i = 0; i < collections.length; ++i) {
+            start = System.nanoTime();
+            System.gc();
+            collections[i] = (System.nanoTime() - start) / 1e6;
+            Thread.sleep(100); // the Cleaner has run by now
+            start = System.nanoTime();
+            world.getChildCount();
+            firstCalls[i] = (System.nanoTime() - start) / 1e3;
+        }
+        print("System.gc() with the World held", median(collections), "ms");
+        print("first native call after a collection", median(firstCalls), "us");
+
+        ExplicitCollections explicit = new ExplicitCollections();
+        final int images = scaled(256);
+        final byte[] pixels = new byte[1024 * 1024 * 4];
+        List<Image2D> held = new ArrayList<>(images);
+        start = System.nanoTime();
+        for (int i = 0; i < images; ++i)
+            held.add(new Image2D(Image2D.RGBA, 1024, 1024, pixels));
+        final double loadMillis = (System.nanoTime() - start) / 1e6;
+        Thread.sleep(200); // notifications arrive on a thread of their own
+        print("holding " + images + " 1024x1024 RGBA images, World held", loadMillis, "ms");
+        print("library collections while holding them", explicit.count.get(), "");
+        held.clear();
+        if (world.getChildCount() != nodes)
+            throw new IllegalStateException("the World lost children");
+    }
+
+    private static void frame(Graphics3D g3d, Object target, World world) {
+        g3d.bindTarget(target);
+        try {
+            g3d.render(world);
+        } finally {
+            g3d.releaseTarget();
+        }
+    }
+
+    private void renderWhileLoading() throws Exception {
+        World world = new World();
+        Camera camera = new Camera();
+        camera.setPerspective(60, 1, 1, 100);
+        world.addChild(camera);
+        world.setActiveCamera(camera);
+        Background background = new Background();
+        background.setColor(0xff203040);
+        world.setBackground(background);
+        Graphics3D g3d = Graphics3D.getInstance();
+        Object target = new Object();
+        AtomicInteger loads = new AtomicInteger();
+        Thread loader = new Thread(() -> {
+            try {
+                for (int i = 0; i < 10; ++i) {
+                    Loader.load(scene);
+                    loads.incrementAndGet();
+                }
+            } catch (java.io.IOException e) {
+                throw new IllegalStateException(e);
+            }
+        });
+        frame(g3d, target, world); // the first sets the window up
+        final long frameNanos = 1_000_000_000L / 30;
+        long last = System.nanoTime();
+        long longest = 0;
+        int frames = 0;
+        loader.start();
+        while (loader.isAlive() || frames < 30) {
+            frame(g3d, target, world);
+            final long now = System.nanoTime();
+            longest = Math.max(longest, now - last);
+            last = now;
+            ++frames;
+            final long sleep = frameNanos - (System.nanoTime() - now);
+            if (sleep > 0)
+                Thread.sleep(sleep / 1_000_000, (int) (sleep % 1_000_000));
+        }
+        loader.join();
+        if (loads.get() != 10)
+            throw new IllegalStateException("the loads failed");
+        print("longest gap between frames while loading", longest / 1e6, "ms");
+    }
+}
