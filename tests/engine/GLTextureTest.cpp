@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ombrix_m3g::GLTexture;
@@ -385,4 +387,38 @@ TEST_F(GLTextureGl, DestroyingAnImageWithoutAContextDefersTheDeleteToTheNextBind
 
     other->getGLTexture()->bind();
     EXPECT_EQ(count("glDeleteTextures"), 1);
+}
+
+// Images go on other threads, which have no context, while this one keeps binding: every name
+// they give back is deleted at a later bind, none is lost.
+TEST_F(GLTextureGl, NamesGivenBackOnOtherThreadsWhileBindingAreAllDeleted)
+{
+    constexpr int THREADS = 4;
+    constexpr int PER_THREAD = 300;
+    auto bound = Image2D::create(Image2D::RGB, 2, 2);
+    std::vector<std::vector<boost::shared_ptr<Image2D>>> images(THREADS);
+    std::vector<GLuint> names;
+    for (auto& batch : images)
+        for (int i = 0; i < PER_THREAD; ++i) {
+            batch.push_back(Image2D::create(Image2D::RGB, 2, 2));
+            batch.back()->getGLTexture()->bind();
+            names.push_back(batch.back()->getGLTexture()->getName());
+        }
+    std::atomic<int> running{THREADS};
+    std::vector<std::thread> threads;
+    for (auto& batch : images)
+        threads.emplace_back([&batch, &running] {
+            while (!batch.empty())
+                batch.pop_back();
+            --running;
+        });
+    while (running.load() > 0)
+        bound->getGLTexture()->bind();
+    for (std::thread& thread : threads)
+        thread.join();
+    bound->getGLTexture()->bind();
+    int alive = 0;
+    for (GLuint name : names)
+        alive += glIsTexture(name) ? 1 : 0;
+    EXPECT_EQ(alive, 0) << "of " << names.size() << " names given back";
 }

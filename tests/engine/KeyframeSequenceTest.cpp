@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -850,3 +852,26 @@ TEST(KeyframeSequence, PeerIsOfTheKeyframeSequenceClass)
     EXPECT_EQ(jni.calls.at(0), "FindClass javax/microedition/m3g/KeyframeSequence");
 }
 #endif
+
+// Sampling writes nothing into the sequence: threads that share it, each sampling into storage
+// of its own, get the right values, including across the seam of a loop.
+TEST(KeyframeSequence, ThreadsSamplingOneSequenceEachGetTheirOwnValues)
+{
+    auto s = sequence(LINEAR, {{0, {0, 0, 0}}, {500, {50, 0, 0}}, {1000, {100, 0, 0}}}, 1000, LOOP);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&s, &wrong, t] {
+            float scratch[3];
+            for (int i = 0; i < 100000; ++i) {
+                const int time = (i * 7 + t * 331) % 1000;
+                int count = 0;
+                const float* v = s->getKeyframe(float(time), scratch, count);
+                if (count != 3 || std::fabs(v[0] - float(time) / 10.0f) > 1e-3f || v[1] != 0.0f)
+                    ++wrong;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}

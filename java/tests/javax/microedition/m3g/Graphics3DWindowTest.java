@@ -121,6 +121,16 @@ public class Graphics3DWindowTest {
         }
     }
 
+    // A thread that ends while it holds the target lets go of it: the next thread binds.
+    @Test
+    public void aThreadThatEndsHoldingTheTargetLetsItGo() throws Exception {
+        Thread holder = new Thread(() -> g3d.bindTarget(target));
+        holder.start();
+        holder.join();
+        assertEquals(0x6644AA, clearedFrame(0x6644AA).rgb(320, 240));
+        assertSame(null, g3d.getTarget());
+    }
+
     // A refused bind leaves the target free for every thread.
     @Test
     public void aRefusedBindHoldsNothing() throws Exception {

@@ -1,9 +1,18 @@
 package javax.microedition.m3g;
 
+import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertTrue;
 
+import com.sun.management.GarbageCollectionNotificationInfo;
 import java.io.IOException;
+import java.lang.management.GarbageCollectorMXBean;
+import java.lang.management.ManagementFactory;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.function.Supplier;
+import javax.management.NotificationEmitter;
+import javax.management.openmbean.CompositeData;
 import org.junit.Test;
 
 // Objects whose memory lies mostly outside the Java heap, made and dropped without a single
@@ -27,6 +36,27 @@ public class NativeMemoryTest {
     public void droppedKeyframeSequencesAreFreed() throws IOException {
         makeAndDrop("sequences of 16384 keyframes of 16 floats", 16384 * 64,
                 () -> new KeyframeSequence(16384, 16, KeyframeSequence.LINEAR));
+    }
+
+    // What stays held is no reason to collect again and again: the budget grows with it.
+    @Test
+    public void holdingAGibibyteAsksForFewCollections() throws Exception {
+        AtomicInteger explicit = new AtomicInteger();
+        for (GarbageCollectorMXBean bean : ManagementFactory.getGarbageCollectorMXBeans()) {
+            ((NotificationEmitter) bean).addNotificationListener((notification, handback) -> {
+                if (notification.getType().equals(GarbageCollectionNotificationInfo.GARBAGE_COLLECTION_NOTIFICATION)
+                        && GarbageCollectionNotificationInfo.from((CompositeData) notification.getUserData())
+                                .getGcCause().equals("System.gc()"))
+                    explicit.incrementAndGet();
+            }, null, null);
+        }
+        List<Image2D> held = new ArrayList<>();
+        byte[] pixels = new byte[1024 * 1024 * 4];
+        for (int i = 0; i < 256; ++i)
+            held.add(new Image2D(Image2D.RGBA, 1024, 1024, pixels));
+        Thread.sleep(500); // notifications come on a thread of their own
+        assertTrue("library collections while 1 GiB was taken: " + explicit.get(), explicit.get() <= 4);
+        assertEquals(256, held.size());
     }
 
     private static void makeAndDrop(String what, long bytesEach, Supplier<Object3D> make) throws IOException {
