@@ -75,7 +75,8 @@ public class SharedComponentThreadsTest {
         assertEquals("user objects lost", 0, lost);
     }
 
-    // Each thread duplicates its own meshes and detaches old copies; all use one appearance.
+    // Each thread duplicates its own meshes and detaches old copies, which collections take
+    // and whichever thread calls in next destroys; all use one appearance.
     @Test
     public void meshesSharingAnAppearanceOnFourThreads() throws Exception {
         Appearance shared = new Appearance();
@@ -84,10 +85,12 @@ public class SharedComponentThreadsTest {
         onThreads(4, thread -> {
             Group group = new Group();
             Mesh mesh = new Mesh(vertices, strip, shared);
-            for (int i = 0; i < 4000; ++i) {
+            for (int i = 0; i < 20_000; ++i) {
                 group.addChild((Node) mesh.duplicate());
                 if (group.getChildCount() > 8)
                     group.removeChild(group.getChild(0));
+                if (thread == 0 && i % 500 == 0)
+                    System.gc();
             }
             assertEquals(8, group.getChildCount());
             assertSame(shared, ((Mesh) group.getChild(7)).getAppearance(0));
