@@ -2,6 +2,7 @@
 
 #include "Handles.h"
 #include "JavaArray.h"
+#include "LocalRef.h"
 #include "NativeCall.h"
 #include "NativeMemory.h"
 #include "Peers.h"
@@ -20,24 +21,6 @@ using ombrix_m3g::Node;
 using ombrix_m3g::Object3D;
 
 namespace {
-
-// A local reference deleted when it goes out of scope.
-class LocalRef {
-public:
-    LocalRef(JNIEnv* env, jobject ref) : m_env(env), m_ref(ref) {}
-    ~LocalRef()
-    {
-        if (m_ref != nullptr)
-            m_env->DeleteLocalRef(m_ref);
-    }
-    LocalRef(const LocalRef&) = delete;
-    LocalRef& operator=(const LocalRef&) = delete;
-    jobject get() const { return m_ref; }
-
-private:
-    JNIEnv* m_env;
-    jobject m_ref;
-};
 
 // User objects live in a field of the peers, so a copy takes its original's in the peer; so
 // does every node copied with it, from the node it copies (children pair up by index).

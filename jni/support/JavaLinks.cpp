@@ -1,5 +1,6 @@
 #include "JavaLinks.h"
 #include "ExceptionBridge.h"
+#include "LocalRef.h"
 
 #include "ombrix_m3g/Camera.h"
 #include "ombrix_m3g/Graphics3D.h"
@@ -76,23 +77,6 @@ const LinkIds& ids(JNIEnv* env)
     return found;
 }
 
-// A local reference, deleted at the end of its scope.
-class Local {
-public:
-    Local(JNIEnv* env, jobject ref) : m_env(env), m_ref(ref) {}
-    ~Local()
-    {
-        if (m_ref != nullptr)
-            m_env->DeleteLocalRef(m_ref);
-    }
-    Local(const Local&) = delete;
-    Local& operator=(const Local&) = delete;
-    jobject get() const { return m_ref; }
-
-private:
-    JNIEnv* m_env;
-    jobject m_ref;
-};
 
 // Set while adoptGraph makes peers: their constructors' registrations leave the linking to it.
 thread_local bool t_adopting = false;
@@ -134,7 +118,7 @@ jobjectArray peerArray(JNIEnv* env, jclass element, const std::vector<Object3D*>
     jobjectArray array = env->NewObjectArray(jsize(objects.size()), element, nullptr);
     stopIfPending(env);
     for (size_t i = 0; i < objects.size(); ++i) {
-        Local peer(env, peerOf(env, objects[i]));
+        LocalRef peer(env, peerOf(env, objects[i]));
         env->SetObjectArrayElement(array, jsize(i), peer.get());
     }
     return array;
@@ -144,7 +128,7 @@ void setLinks(JNIEnv* env, jobject peer, Object3D& object, std::vector<Object3D*
 {
     const LinkIds& id = ids(env);
     referencesOf(object, scratch);
-    Local links(env, peerArray(env, id.object3D, scratch));
+    LocalRef links(env, peerArray(env, id.object3D, scratch));
     env->SetObjectField(peer, id.links, links.get());
 }
 
@@ -153,16 +137,16 @@ void setFamily(JNIEnv* env, jobject peer, Node& node)
 {
     const LinkIds& id = ids(env);
     const int count = node.getChildCount();
-    Local children(env, count > 0 ? env->NewObjectArray(count, id.node, nullptr) : nullptr);
+    LocalRef children(env, count > 0 ? env->NewObjectArray(count, id.node, nullptr) : nullptr);
     stopIfPending(env);
     for (int i = 0; i < count; ++i) {
-        Local child(env, peerOf(env, node.getChild(i).get()));
+        LocalRef child(env, peerOf(env, node.getChild(i).get()));
         env->SetObjectArrayElement(static_cast<jobjectArray>(children.get()), i, child.get());
         env->SetObjectField(child.get(), id.parentLink, peer);
     }
     env->SetObjectField(peer, id.childLinks, children.get());
     env->SetIntField(peer, id.childLinkCount, count);
-    Local parent(env, peerOf(env, node.getParent().get()));
+    LocalRef parent(env, peerOf(env, node.getParent().get()));
     env->SetObjectField(peer, id.parentLink, parent.get());
 }
 
@@ -270,7 +254,7 @@ jobject peerOf(JNIEnv* env, Object3D* object)
 
 void adoptGraph(JNIEnv* env, const std::vector<Object3D*>& roots)
 {
-    Local first(env, adopt(env, roots));
+    LocalRef first(env, adopt(env, roots));
 }
 
 void linkNewPeer(JNIEnv* env, Object3D& object)
@@ -281,7 +265,7 @@ void linkNewPeer(JNIEnv* env, Object3D& object)
 
 void relinkReferences(JNIEnv* env, Object3D& object)
 {
-    Local peer(env, object.existingJavaPeer(env));
+    LocalRef peer(env, object.existingJavaPeer(env));
     if (peer.get() == nullptr) {
         adoptGraph(env, {&object});
         return;
@@ -290,22 +274,26 @@ void relinkReferences(JNIEnv* env, Object3D& object)
     setLinks(env, peer.get(), object, references);
 }
 
+namespace {
+
+void callChildLink(JNIEnv* env, jmethodID method, Node& parent, Node& child)
+{
+    LocalRef parentPeer(env, peerOf(env, &parent));
+    LocalRef childPeer(env, peerOf(env, &child));
+    env->CallStaticVoidMethod(ids(env).node, method, parentPeer.get(), childPeer.get());
+    stopIfPending(env);
+}
+
+}
+
 void linkChild(JNIEnv* env, Node& parent, Node& child)
 {
-    Local parentPeer(env, peerOf(env, &parent));
-    Local childPeer(env, peerOf(env, &child));
-    const LinkIds& id = ids(env);
-    env->CallStaticVoidMethod(id.node, id.linkChild, parentPeer.get(), childPeer.get());
-    stopIfPending(env);
+    callChildLink(env, ids(env).linkChild, parent, child);
 }
 
 void unlinkChild(JNIEnv* env, Node& parent, Node& child)
 {
-    Local parentPeer(env, peerOf(env, &parent));
-    Local childPeer(env, peerOf(env, &child));
-    const LinkIds& id = ids(env);
-    env->CallStaticVoidMethod(id.node, id.unlinkChild, parentPeer.get(), childPeer.get());
-    stopIfPending(env);
+    callChildLink(env, ids(env).unlinkChild, parent, child);
 }
 
 void relinkGraphics3D(JNIEnv* env, jobject peer, const ombrix_m3g::Graphics3D& graphics)
@@ -322,7 +310,7 @@ void relinkGraphics3D(JNIEnv* env, jobject peer, const ombrix_m3g::Graphics3D& g
     if (now == *linked)
         return;
     const LinkIds& id = ids(env);
-    Local links(env, peerArray(env, id.object3D, now));
+    LocalRef links(env, peerArray(env, id.object3D, now));
     env->SetObjectField(peer, id.graphicsLinks, links.get());
     linked->swap(now);
 }

@@ -270,15 +270,6 @@ public final class BindingBench {
             throw new IllegalStateException("the World lost children");
     }
 
-    private static void frame(Graphics3D g3d, Object target, World world) {
-        g3d.bindTarget(target);
-        try {
-            g3d.render(world);
-        } finally {
-            g3d.releaseTarget();
-        }
-    }
-
     private void renderWhileLoading() throws Exception {
         World world = new World();
         Camera camera = new Camera();
@@ -301,14 +292,14 @@ public final class BindingBench {
                 throw new IllegalStateException(e);
             }
         });
-        frame(g3d, target, world); // the first sets the window up
+        RenderFrames.frame(g3d, world, target); // the first sets the window up
         final long frameNanos = 1_000_000_000L / 30;
         long last = System.nanoTime();
         long longest = 0;
         int frames = 0;
         loader.start();
         while (loader.isAlive() || frames < 30) {
-            frame(g3d, target, world);
+            RenderFrames.frame(g3d, world, target);
             final long now = System.nanoTime();
             longest = Math.max(longest, now - last);
             last = now;

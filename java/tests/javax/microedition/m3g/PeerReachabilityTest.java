@@ -140,7 +140,7 @@ public class PeerReachabilityTest {
     }
 
     // Collections, each followed by a call into the library that releases what it freed.
-    private static void collect(int rounds) {
+    static void collect(int rounds) {
         for (int i = 0; i < rounds; ++i) {
             System.gc();
             try {

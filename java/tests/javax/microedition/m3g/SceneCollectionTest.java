@@ -114,16 +114,7 @@ public class SceneCollectionTest {
         assertEquals(3, ((Group) parent).getChildCount());
     }
 
-    // Collections, each followed by a call into the library that releases what it freed.
-    static void collect(int rounds) {
-        for (int i = 0; i < rounds; ++i) {
-            System.gc();
-            try {
-                Thread.sleep(50);
-            } catch (InterruptedException e) {
-                throw new AssertionError(e);
-            }
-            new Group().getUserID();
-        }
+    private static void collect(int rounds) {
+        PeerReachabilityTest.collect(rounds);
     }
 }
