@@ -12,7 +12,7 @@ void enterLibrary(JNIEnv* env)
 
 void enterLibraryLocked(JNIEnv* env) noexcept
 {
-    settleBudgetAfterCollection(drainReleaseQueue(env));
+    drainReleaseQueue(env);
 }
 
 void raiseUnlisted(JNIEnv* env, const std::exception& e)

@@ -39,14 +39,9 @@ using namespace ombrix_m3g;
 constexpr int64_t MIN_BUDGET = int64_t(64) << 20;
 
 std::atomic<int64_t> g_held{0};
-// The least g_held was since the last collection asked for, and what it was right after it.
+// The least g_held was since the last collection asked for.
 std::atomic<int64_t> g_low{0};
-std::atomic<int64_t> g_heldAfterCollection{0};
 std::atomic<bool> g_collecting{false};
-// A collection was asked for and not seen yet / seen, and what it freed not counted yet.
-std::atomic<bool> g_awaitingCollection{false};
-std::atomic<bool> g_settlePending{false};
-std::atomic<uint64_t> g_collectionsRequested{0};
 // -1 not known yet, else whether the JVM ignores System.gc().
 std::atomic<int> g_explicitCollectionDisabled{-1};
 
@@ -146,40 +141,21 @@ int64_t heldBytes()
 
 void collectWhenOverBudget(JNIEnv* env)
 {
-    const int64_t budget = std::max(MIN_BUDGET, g_heldAfterCollection.load() / 2 * 3);
-    if (g_held.load() - g_low.load() <= budget || g_collecting.exchange(true))
+    // The least held since the last collection asked for is what that collection left (or,
+    // where it freed nothing yet, what was held when it was asked for).
+    const int64_t low = g_low.load();
+    if (g_held.load() - low <= std::max(MIN_BUDGET, low / 2 * 3) || g_collecting.exchange(true))
         return;
     struct Done {
         ~Done() { g_collecting = false; }
     } done;
-    g_low = g_held.load(); // the next budget counts from here until the collection is settled
+    g_low = g_held.load();
     if (explicitCollectionDisabled(env))
         return;
-    ++g_collectionsRequested;
-    g_awaitingCollection = true;
     // Not waited for: the Cleaner hands over what the collection freed while this thread and
     // others go on, and the threads that call in next release it.
     runSystemGc(env);
 }
 
-void settleBudgetAfterCollection(bool queueDrained)
-{
-    if (!queueDrained || !g_settlePending.load(std::memory_order_relaxed) || !g_settlePending.exchange(false))
-        return;
-    const int64_t held = g_held.load();
-    g_heldAfterCollection = held;
-    g_low = held;
-}
-
-void noteCollection()
-{
-    if (g_awaitingCollection.exchange(false))
-        g_settlePending = true;
-}
-
-uint64_t collectionsRequested()
-{
-    return g_collectionsRequested.load();
-}
 
 }

@@ -5,8 +5,8 @@
 // with its pixels, vertex values, indices and keyframes. The collector cannot see it, so once
 // it grows by a budget the library asks for a collection itself, as the JDK does for direct
 // buffers. The budget grows with what is still held after such a collection (max(64 MiB,
-// 1.5 times that)), so a program that keeps much is not made to collect again and again for
-// nothing; where the JVM ignores System.gc(), the library never asks.
+// 1.5 times the least held since)), so a program that keeps much is not made to collect again
+// and again for nothing; where the JVM ignores System.gc(), the library never asks.
 #include "ombrix_m3g/Object3D.h"
 
 #include <jni.h>
@@ -28,16 +28,6 @@ int64_t heldBytes();
 
 // Outside the library's lock: when the bytes held grew past the budget, runs System.gc().
 void collectWhenOverBudget(JNIEnv* env);
-
-// Under the lock, after the release queue was drained (whole, or not): once the collection
-// asked for was seen and what it freed released, what is still held sets the next budget.
-void settleBudgetAfterCollection(bool queueDrained);
-
-// Called on Java's Cleaner thread after each collection.
-void noteCollection();
-
-// How many collections the library asked for so far.
-uint64_t collectionsRequested();
 
 }
 

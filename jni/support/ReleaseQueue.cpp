@@ -42,11 +42,11 @@ void queueRelease(jlong handle, HandleDeleter deleter)
     q.nonEmpty.store(true, std::memory_order_release);
 }
 
-bool drainReleaseQueue(JNIEnv* env)
+void drainReleaseQueue(JNIEnv* env)
 {
     Queue& q = queue();
     if (!q.nonEmpty.load(std::memory_order_acquire))
-        return true;
+        return;
     // A dropped scene is thousands of handles: a thread that comes in deletes them for a
     // couple of milliseconds at most and leaves the rest to the next calls, so a frame is not
     // held up by all of it at once.
@@ -55,7 +55,7 @@ bool drainReleaseQueue(JNIEnv* env)
     try {
         taken.reserve(DRAIN_BATCH); // so that taking a batch never fails
     } catch (const std::bad_alloc&) {
-        return false; // the next call tries again
+        return; // the next call tries again
     }
     do {
         {
@@ -69,7 +69,6 @@ bool drainReleaseQueue(JNIEnv* env)
         for (const auto& entry : taken)
             entry.second(env, entry.first);
     } while (q.nonEmpty.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until);
-    return !q.nonEmpty.load(std::memory_order_relaxed);
 }
 
 void deleteObjectHandle(JNIEnv* env, jlong handle)

@@ -16,8 +16,8 @@ typedef void (*HandleDeleter)(JNIEnv* env, jlong handle);
 void queueRelease(jlong handle, HandleDeleter deleter);
 
 // Deletes queued handles on the calling thread for a couple of milliseconds at most, the rest
-// being left to the next call; returns whether none is left. Cheap when the queue is empty.
-bool drainReleaseQueue(JNIEnv* env);
+// being left to the next call. Cheap when the queue is empty.
+void drainReleaseQueue(JNIEnv* env);
 
 // Deleters of the three kinds of handle.
 void deleteObjectHandle(JNIEnv* env, jlong handle);

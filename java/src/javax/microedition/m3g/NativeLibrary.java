@@ -4,10 +4,9 @@ import com.sun.management.HotSpotDiagnosticMXBean;
 import java.lang.management.ManagementFactory;
 import java.lang.ref.Cleaner;
 
-// Loads the native library once, releases native handles when their Java objects become
-// unreachable, and tells the library of every collection (it waits for one when it asked for
-// it, so that what it freed is released). The library is found by the system property
-// "ombrix.scenebridge.library" (a path) when set, else as "scenebridge" on java.library.path.
+// Loads the native library once and releases native handles when their Java objects become
+// unreachable. The library is found by the system property "ombrix.scenebridge.library" (a
+// path) when set, else as "scenebridge" on java.library.path.
 final class NativeLibrary {
     private static final Cleaner CLEANER = Cleaner.create();
 
@@ -17,7 +16,6 @@ final class NativeLibrary {
             System.load(path);
         else
             System.loadLibrary("scenebridge");
-        watchCollections();
     }
 
     private NativeLibrary() {
@@ -33,15 +31,6 @@ final class NativeLibrary {
         CLEANER.register(owner, release);
     }
 
-    // An object nothing refers to goes with the next collection; its release reports the
-    // collection and watches for the next one.
-    private static void watchCollections() {
-        CLEANER.register(new Object(), () -> {
-            collectionSeen();
-            watchCollections();
-        });
-    }
-
     // Whether System.gc() does nothing in this JVM: the library then never asks for it.
     static boolean explicitCollectionDisabled() {
         try {
@@ -52,5 +41,4 @@ final class NativeLibrary {
         }
     }
 
-    private static native void collectionSeen();
 }

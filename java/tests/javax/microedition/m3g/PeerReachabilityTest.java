@@ -51,7 +51,7 @@ public class PeerReachabilityTest {
         assertEquals("nested", ((Ship) second).name);
     }
 
-    // Dropping the root lets every level go, one collection after the other.
+    // A node and the user object that refers back to it go together, below a dropped parent too.
     @Test
     public void aUserObjectThatRefersBackToItsNodeIsCollected() {
         WeakReference<Entity> alone = cycle(new Group());
