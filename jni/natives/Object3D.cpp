@@ -70,7 +70,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Object3D_setBackReference(JNI
 // Called from the Cleaner's thread: the cell is deleted later, by a thread calling in.
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Object3D_destroyObject3DN(JNIEnv* env, jclass, jlong handle)
 {
-    runFromCleaner(env, [&] { queueRelease(handle, &deleteObjectHandle); });
+    runUnlocked(env, [&] { queueRelease(handle, &deleteObjectHandle); });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Object3D_duplicateN(JNIEnv* env, jclass, jlong handle)

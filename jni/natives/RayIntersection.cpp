@@ -30,7 +30,7 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_RayIntersection_createRayInt
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_RayIntersection_destroyRayIntersectionN(JNIEnv* env, jclass,
                                                                                            jlong r)
 {
-    runFromCleaner(env, [&] { queueRelease(r, &deleteOwnedObject<RayIntersection>); });
+    runUnlocked(env, [&] { queueRelease(r, &deleteOwnedObject<RayIntersection>); });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_RayIntersection_getIntersectedN(JNIEnv* env, jclass, jlong r)

@@ -32,31 +32,30 @@ ArrayRules matrixRules()
 
 JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Transform_createTransformN__(JNIEnv* env, jclass)
 {
-    return runNative(env, [&] { return pointerToHandle(new Transform()); });
+    return runUnlocked(env, [&] { return pointerToHandle(new Transform()); });
 }
 
 JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Transform_createTransformN__J(JNIEnv* env, jclass, jlong other)
 {
-    return runNative(env, [&] {
-        return pointerToHandle(new Transform(requiredObjectOf<Transform>(other, NULL_TRANSFORM)));
-    });
+    return runUnlocked(
+        env, [&] { return pointerToHandle(new Transform(requiredObjectOf<Transform>(other, NULL_TRANSFORM))); });
 }
 
 // Called from the Cleaner's thread: the Transform is deleted later, by a thread calling in.
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_destroyTransformN(JNIEnv* env, jclass, jlong t)
 {
-    runFromCleaner(env, [&] { queueRelease(t, &deleteOwnedObject<Transform>); });
+    runUnlocked(env, [&] { queueRelease(t, &deleteOwnedObject<Transform>); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_setN__JJ(JNIEnv* env, jclass, jlong t, jlong other)
 {
-    runNative(env, [&] { self(t).set(requiredObjectOf<Transform>(other, NULL_TRANSFORM)); });
+    runUnlocked(env, [&] { self(t).set(requiredObjectOf<Transform>(other, NULL_TRANSFORM)); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_setN__J_3F(JNIEnv* env, jclass, jlong t,
-                                                                       jfloatArray matrix)
+                                                                        jfloatArray matrix)
 {
-    runNative(env, [&] {
+    runUnlocked(env, [&] {
         JavaArray<jfloatArray> rows(env, matrix, matrixRules().readOnly());
         self(t).set(rows.data());
     });
@@ -64,7 +63,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_setN__J_3F(JNIEnv* 
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_getN(JNIEnv* env, jclass, jlong t, jfloatArray matrix)
 {
-    runNative(env, [&] {
+    runUnlocked(env, [&] {
         JavaArray<jfloatArray> rows(env, matrix, matrixRules());
         self(t).get(rows.data());
     });
@@ -72,54 +71,57 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_getN(JNIEnv* env, j
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_setIdentityN(JNIEnv* env, jclass, jlong t)
 {
-    runNative(env, [&] { self(t).setIdentity(); });
+    runUnlocked(env, [&] { self(t).setIdentity(); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_invertN(JNIEnv* env, jclass, jlong t)
 {
-    runNative(env, [&] { self(t).invert(); }, asAny(java_exception::Arithmetic, "Unable to invert matrix"));
+    runUnlocked(
+        env, [&] { self(t).invert(); }, asAny(java_exception::Arithmetic, "Unable to invert matrix"));
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_transposeN(JNIEnv* env, jclass, jlong t)
 {
-    runNative(env, [&] { self(t).transpose(); });
+    runUnlocked(env, [&] { self(t).transpose(); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_postMultiplyN(JNIEnv* env, jclass, jlong t, jlong other)
 {
-    runNative(env, [&] { self(t).postMultiply(requiredObjectOf<Transform>(other, NULL_TRANSFORM)); });
+    runUnlocked(env, [&] { self(t).postMultiply(requiredObjectOf<Transform>(other, NULL_TRANSFORM)); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_postScaleN(JNIEnv* env, jclass, jlong t, jfloat sx,
                                                                         jfloat sy, jfloat sz)
 {
-    runNative(env, [&] { self(t).postScale(sx, sy, sz); });
+    runUnlocked(env, [&] { self(t).postScale(sx, sy, sz); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_postRotateN(JNIEnv* env, jclass, jlong t, jfloat angle,
                                                                          jfloat ax, jfloat ay, jfloat az)
 {
-    runNative(env, [&] { self(t).postRotate(angle, ax, ay, az); },
-              as<std::invalid_argument>(java_exception::IllegalArgument));
+    runUnlocked(
+        env, [&] { self(t).postRotate(angle, ax, ay, az); },
+        as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_postRotateQuatN(JNIEnv* env, jclass, jlong t, jfloat qx,
                                                                              jfloat qy, jfloat qz, jfloat qw)
 {
-    runNative(env, [&] { self(t).postRotateQuat(qx, qy, qz, qw); },
-              as<std::invalid_argument>(java_exception::IllegalArgument));
+    runUnlocked(
+        env, [&] { self(t).postRotateQuat(qx, qy, qz, qw); },
+        as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_postTranslateN(JNIEnv* env, jclass, jlong t, jfloat tx,
                                                                             jfloat ty, jfloat tz)
 {
-    runNative(env, [&] { self(t).postTranslate(tx, ty, tz); });
+    runUnlocked(env, [&] { self(t).postTranslate(tx, ty, tz); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Transform_transformN__J_3F(JNIEnv* env, jclass, jlong t,
                                                                               jfloatArray vectors)
 {
-    runNative(
+    runUnlocked(
         env,
         [&] {
             JavaArray<jfloatArray> values(env, vectors, ArrayRules().nonNull("vectors is null"));

@@ -61,10 +61,4 @@ void LibraryLock::wakeOne()
     futex(&m_turn, FUTEX_WAKE_PRIVATE, 1);
 }
 
-LibraryLock& libraryLock()
-{
-    static LibraryLock* lock = new LibraryLock;
-    return *lock;
-}
-
 }

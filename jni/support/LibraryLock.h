@@ -44,8 +44,14 @@ private:
     std::atomic<int> m_sleepers{0};
 };
 
-// The library's lock; never destroyed, as natives may run while the library is unloaded.
-LibraryLock& libraryLock();
+// The library's lock. Constant-initialised and trivially destroyed: there from before the first
+// native until after the last.
+inline LibraryLock g_libraryLock;
+
+inline LibraryLock& libraryLock()
+{
+    return g_libraryLock;
+}
 
 }
 

@@ -20,8 +20,10 @@
 // RuntimeException. After an exception the native returns its default value: 0, 0.0, false,
 // null or nothing.
 //
-// runFromCleaner is the same net for the natives that Java's Cleaner thread calls: it does
-// no entry work and takes no lock there, so that thread never waits on another's native.
+// runUnlocked is the same net without the entry work and the lock, for natives that reach
+// nothing of the library's: those that Java's Cleaner thread calls (it must never wait on
+// another thread's native) and those of Transform objects, which belong to their Java object
+// alone and are called many times a frame.
 //
 // WithoutLibraryLock lets another thread in while the outermost native works on objects that
 // no other thread can reach yet (a file being loaded).
@@ -193,10 +195,10 @@ detail::Result<Body> runNative(JNIEnv* env, Body&& body, const Clauses&... claus
     return detail::runGuarded<detail::NativeEntry>(env, body, clauses...);
 }
 
-template <class Body>
-void runFromCleaner(JNIEnv* env, Body&& body)
+template <class Body, class... Clauses>
+detail::Result<Body> runUnlocked(JNIEnv* env, Body&& body, const Clauses&... clauses)
 {
-    detail::runGuarded<detail::NoEntry>(env, body);
+    return detail::runGuarded<detail::NoEntry>(env, body, clauses...);
 }
 
 // Inside the outermost native only: lets go of the library's lock for its lifetime.

@@ -86,7 +86,12 @@ public class SharedComponentThreadsTest {
             Group group = new Group();
             Mesh mesh = new Mesh(vertices, strip, shared);
             for (int i = 0; i < 20_000; ++i) {
-                group.addChild((Node) mesh.duplicate());
+                Mesh copy = (Mesh) mesh.duplicate();
+                group.addChild(copy);
+                for (int turn = 0; turn < 5; ++turn) {
+                    copy.setAppearance(0, null);
+                    copy.setAppearance(0, shared);
+                }
                 if (group.getChildCount() > 8)
                     group.removeChild(group.getChild(0));
                 if (thread == 0 && i % 500 == 0)
