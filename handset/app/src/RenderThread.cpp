@@ -95,8 +95,15 @@ void RenderThread::run()
             applyPendingSteps();
             ombrix_m3g::Graphics3D* g3d = ombrix_m3g::Graphics3D::getInstance();
             g3d->bindTarget(&m_eglSurface);
-            g3d->render(m_carousel.world());
-            g3d->releaseTarget();
+            {
+                // Released however the frame ends: a target left bound would refuse every
+                // later render thread of the process.
+                struct Bound {
+                    ombrix_m3g::Graphics3D* g3d;
+                    ~Bound() { g3d->releaseTarget(); }
+                } bound{g3d};
+                g3d->render(m_carousel.world());
+            }
             eglSwapBuffers(m_eglDisplay, m_eglSurface);
             ++m_frames;
             std::this_thread::sleep_until(frameStart + FRAME_PERIOD);

@@ -33,11 +33,18 @@ int Shell::run()
     if (m_backend.activateExisting(m_config.className, m_config.title))
         return 0;
     if (!initInstance()) {
+        // A start at the same moment may have claimed the instance first: that one runs.
+        if (m_backend.activateExisting(m_config.className, m_config.title))
+            return 0;
         std::printf("failed to initialize instance!!!\n");
         return 0;
     }
-    if (loadContent() != 0 && !exitRequested())
-        setStatus("Loading failed");
+    if (loadContent() != 0) {
+        if (exitRequested())
+            m_loadCancelled = true; // Exit ended the load: it is all that is left to serve
+        else
+            setStatus("Loading failed");
+    }
     return messageLoop();
 }
 
@@ -47,7 +54,7 @@ bool Shell::initInstance()
         [this](WindowId id, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
             return mainWindowProc(id, message, wParam, lParam);
         });
-    if (window == 0)
+    if (window == 0 || !m_mainWindowShown)
         return false;
     m_mainWindow = window;
     if (m_config.afterShow)
@@ -82,6 +89,12 @@ int Shell::messageLoop()
 std::intptr_t Shell::mainWindowProc(WindowId window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
     const std::uint16_t highWord = static_cast<std::uint16_t>((static_cast<std::uintptr_t>(lParam) >> 16) & 0xFFFF);
+    // Keys and commands given while a load that Exit cancelled was running wait in the queue
+    // before that Exit: the program leaves without acting on them (no browser, capture or
+    // sensor on the way out).
+    if (m_loadCancelled && (message == WM_KEYDOWN || message == WM_KEYUP ||
+                            (message == WM_COMMAND && (wParam & 0xFFFF) != IDM_EXIT)))
+        return 0;
     switch (message) {
     case WM_CREATE:
         onCreate(window);
@@ -107,7 +120,9 @@ void Shell::onCreate(WindowId window)
     spec.title = m_config.title;
     spec.menu = m_config.menu;
     spec.keys = m_config.keys;
-    m_backend.createMainWindow(spec, m_windows, window);
+    m_mainWindowShown = m_backend.createMainWindow(spec, m_windows, window);
+    if (!m_mainWindowShown)
+        return;
     if (!m_backend.createSoftKeys())
         m_backend.showMessageBox("Failed to create soft keys.", "Error");
     m_statusWindow = m_windows.createWindow([this](WindowId, unsigned message, std::uintptr_t, std::intptr_t lParam) {

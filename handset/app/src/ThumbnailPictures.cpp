@@ -2,9 +2,9 @@
 
 #include "handscene/imaging/BmpFile.h"
 #include "handscene/imaging/JpegThumbnail.h"
+#include "handscene/platform/DataFile.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace handscene {
 
@@ -26,11 +26,13 @@ std::vector<std::uint8_t> toTexturePixels(const std::uint8_t* first, std::size_t
 
 std::vector<std::uint8_t> readThumbnailFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    DataFile file(path, DataFile::Mode::Read);
+    std::vector<std::uint8_t> pixels;
+    bool whole = false;
+    if (!file.isOpen())
         return {};
-    std::vector<std::uint8_t> pixels(THUMBNAIL_FILE_BYTES, 0);
-    file.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    file.readPrefix(THUMBNAIL_FILE_BYTES, pixels, whole);
+    pixels.resize(THUMBNAIL_FILE_BYTES, 0); // a short file shows black where it ends
     return toTexturePixels(pixels.data(), THUMBNAIL_WIDTH * 3, THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
 }
 

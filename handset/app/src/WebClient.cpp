@@ -1,12 +1,12 @@
 #include "handscene/app/WebClient.h"
 
 #include "handscene/imaging/JpegThumbnail.h"
+#include "handscene/platform/DataFile.h"
 #include "handscene/platform/HttpClient.h"
 #include "handscene/platform/Settings.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace handscene {
 
@@ -41,14 +41,16 @@ std::string thumbnailFileName(int user, int item)
 
 namespace {
 
+// Fails, with the reason printed, for a file that cannot be written or is not a regular file.
 bool writeCacheFile(const std::string& path, const std::vector<std::uint8_t>& pixels)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
+    DataFile file(path, DataFile::Mode::Write);
+    if (!file.isOpen()) {
+        std::printf("%s\n", file.failure().c_str());
         return false;
-    file.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
-    file.close();
-    return !file.fail();
+    }
+    const bool written = file.writeAll(pixels.data(), pixels.size());
+    return file.close() && written;
 }
 
 }

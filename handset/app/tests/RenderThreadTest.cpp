@@ -2,7 +2,14 @@
 #include "handscene/app/RenderThread.h"
 #include "handscene/platform/HeadlessBackend.h"
 
+#include "ombrix_m3g/Camera.h"
+#include "ombrix_m3g/Graphics3D.h"
+#include "ombrix_m3g/World.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace handscene;
 
@@ -69,4 +76,33 @@ TEST_F(StepFixture, AccumulatedScrollsMoveTwoItemsAndNameOnlyTheLast)
     frames(8);
     EXPECT_EQ(carousel->currentItem(1), 0); // two items on, with two items: back at the first
     EXPECT_EQ(statuses, std::vector<std::string>{"item10"});
+}
+
+// A frame that throws ends the thread, and the target goes with it: the next render thread of
+// the process binds and draws.
+TEST_F(StepFixture, ARenderThreadEndedByAnExceptionLeavesTheTargetFree)
+{
+    const auto camera = carousel->world()->getActiveCamera();
+    camera->setScale(0, 0, 0); // no inverse: rendering throws
+    testing::internal::CaptureStdout();
+    thread->start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!thread->finished() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    thread->join();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(thread->finished());
+    EXPECT_NE(printed.find("render thread stopped: "), std::string::npos) << printed;
+    EXPECT_EQ(ombrix_m3g::Graphics3D::getInstance()->getTarget(), nullptr);
+
+    camera->setScale(1, 1, 1);
+    RenderThread next(*carousel, counters, backend, nullptr);
+    testing::internal::CaptureStdout();
+    next.start();
+    while (next.framesDrawn() < 3 && !next.finished() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    next.requestStop();
+    next.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_GE(next.framesDrawn(), 3);
 }

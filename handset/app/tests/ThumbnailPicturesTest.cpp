@@ -2,6 +2,8 @@
 
 #include "AppTestSupport.h"
 
+#include "BoundedFifoCall.h"
+
 #include <gtest/gtest.h>
 
 using namespace handscene;
@@ -57,6 +59,24 @@ TEST(ThumbnailPicturesTest, ShortFilesGiveBlackAndMissingFilesNothing)
     const std::uint8_t* supplied = texel(pixels, 128, 127, 63); // the file's first pixel
     EXPECT_EQ(supplied[0], 9);
     EXPECT_TRUE(readThumbnailFile(dir.file("none.img")).empty());
+}
+
+// A FIFO named like a cache file or a bitmap is a missing one, never a wait.
+TEST(ThumbnailPicturesTest, FifosGiveNothingAtOnce)
+{
+    TempDir dir;
+    for (const char* name : {"fifo.img", "fifo.bmp"}) {
+        const std::string fifo = dir.file(name);
+        ASSERT_TRUE(ombrix_test::makeFifo(fifo));
+        std::vector<std::uint8_t> pixels{1};
+        EXPECT_TRUE(ombrix_test::returnsWithin(fifo, std::chrono::seconds(10), [&] {
+            testing::internal::CaptureStderr();
+            pixels = std::string(name).find(".img") != std::string::npos ? readThumbnailFile(fifo)
+                                                                          : loadBmpThumbnail(fifo);
+            testing::internal::GetCapturedStderr();
+        })) << name;
+        EXPECT_TRUE(pixels.empty()) << name;
+    }
 }
 
 TEST(ThumbnailPicturesTest, BitmapsShowTheirCentredSquare)

@@ -4,6 +4,8 @@
 #include "ImageFiles.h"
 #include "handscene/imaging/JpegThumbnail.h"
 
+#include "BoundedFifoCall.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -167,6 +169,24 @@ TEST(WebClientTest, AFailedCacheWriteIsReported)
     testing::internal::CaptureStdout();
     EXPECT_EQ(loadWebContent(testSettings(service.host(), data.path()), content), LOAD_CACHE_WRITE_FAILED);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed to write"), std::string::npos);
+}
+
+// A FIFO named like a cache file: the load fails as a failed write does, at once.
+TEST(WebClientTest, AFifoWhereACacheFileGoesFailsTheLoadAtOnce)
+{
+    SampleService service;
+    TempDir data;
+    const std::string fifo = data.file(thumbnailFileName(0, 0));
+    ASSERT_TRUE(ombrix_test::makeFifo(fifo));
+    WebContent content;
+    int result = LOAD_OK;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ombrix_test::returnsWithin(fifo, std::chrono::seconds(10), [&] {
+        result = loadWebContent(testSettings(service.host(), data.path()), content);
+    }));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, LOAD_CACHE_WRITE_FAILED);
+    EXPECT_NE(printed.find(fifo + " is not a regular file"), std::string::npos) << printed;
 }
 
 TEST(WebClientTest, AnUnreachableServiceFailsAtTheWatchList)

@@ -1,8 +1,10 @@
 // The programs' lifetime as a user meets it: leaving while the content loads or while a video
 // plays in the browser, a second start, and what the browser inherits.
 #include "AppTestSupport.h"
+#include "handscene/app/WebClient.h"
 #include "WindowTestSupport.h"
 
+#include "BoundedFifoCall.h"
 #include "InheritedDescriptors.h"
 
 // Before Xlib, whose macros (None, Bool) clash with its names.
@@ -149,4 +151,109 @@ TEST(WindowLifecycleTest, ASecondStartFindsTheFirstInAWindowManagersFrame)
     EXPECT_TRUE(std::filesystem::is_empty(secondData.path())) << "the second start wrote a cache of its own";
     x.key("3DGestix", XK_F2);
     EXPECT_EQ(first.wait(std::chrono::seconds(20)), 0);
+}
+
+// A FIFO in the data folder fails the load or is a missing bitmap; it never freezes a program,
+// which stays there to be left.
+TEST(WindowLifecycleTest, AFifoInTheDataFolderFreezesNeitherProgram)
+{
+    SampleService service;
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    {
+        TempDir data;
+        ASSERT_TRUE(ombrix_test::makeFifo(data.file(thumbnailFileName(1, 0))));
+        Program app({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path()});
+        EXPECT_TRUE(waitForStatus("3DGestix", "Loading failed"));
+        x.key("3DGestix", XK_F2);
+        EXPECT_EQ(app.wait(kPromptly), 0);
+    }
+    {
+        TempDir data;
+        for (int i = 1; i < 5; ++i)
+            data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
+        ASSERT_TRUE(ombrix_test::makeFifo(data.file("img1.bmp")));
+        Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
+        RgbImage image;
+        EXPECT_TRUE(waitForColour("Tesserine", sampleBitmapColour(2), 3000, image));
+        // Exit is the last item of the Options menu.
+        x.key("Tesserine", XK_F1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        x.key("Tesserine", XK_Up);
+        x.key("Tesserine", XK_Return);
+        EXPECT_EQ(app.wait(kPromptly), 0);
+    }
+}
+
+// Keys and commands given while a load runs that Exit then cancels are not acted on: the
+// program leaves without starting the browser.
+TEST(WindowLifecycleTest, KeysBeforeAnExitThatCancelsTheLoadDoNothing)
+{
+    const SampleService service = slowService(std::chrono::seconds(3));
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    struct Keys {
+        const char* name;
+        void (*press)(XClient&);
+    };
+    const Keys cases[] = {
+        {"Enter, Exit", [](XClient& x) { x.key("3DGestix", XK_Return); }},
+        {"Enter, Options > Enable Tilt, Exit",
+         [](XClient& x) {
+             x.key("3DGestix", XK_Return);
+             x.key("3DGestix", XK_F1);
+             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+             x.key("3DGestix", XK_Up); // Enable Tilt is the menu's last item
+             x.key("3DGestix", XK_Return);
+         }},
+    };
+    for (const Keys& keys : cases) {
+        TempDir data;
+        TempDir browserDir;
+        const std::string browser = browserScript(browserDir, "echo \"$@\" > " + browserDir.file("opened") + "\n");
+        const std::size_t before = service.paths().size();
+        Program app({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path(),
+                     "--browser=" + browser});
+        ASSERT_TRUE(waitForWindow("3DGestix")) << keys.name;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (service.paths().size() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        keys.press(x);
+        x.key("3DGestix", XK_F2);
+        EXPECT_EQ(app.wait(kPromptly), 0) << keys.name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // a browser would have written by now
+        EXPECT_FALSE(std::filesystem::exists(browserDir.file("opened")))
+            << keys.name << ": the browser was given " << readFile(browserDir.file("opened"));
+    }
+}
+
+// Two starts at the same moment: one runs, the other brings it forward and leaves with 0.
+TEST(WindowLifecycleTest, TwoStartsAtTheSameMomentMakeOneRunningCopy)
+{
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        TempDir firstData;
+        TempDir secondData;
+        // Unreachable services: each start fails its load at once and waits for Exit.
+        Program first({program("handscene"), "--service-host=127.0.0.1:9", "--data-dir=" + firstData.path()});
+        Program second({program("handscene"), "--service-host=127.0.0.1:9", "--data-dir=" + secondData.path()});
+        int firstExit = -1;
+        int secondExit = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (firstExit == -1 && secondExit == -1 && std::chrono::steady_clock::now() < deadline) {
+            firstExit = first.wait(std::chrono::milliseconds(50));
+            if (firstExit == -1)
+                secondExit = second.wait(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(firstExit == 0 || secondExit == 0) << "attempt " << attempt << ": neither start gave way";
+        Program& running = firstExit == 0 ? second : first;
+        EXPECT_TRUE(waitForStatus("3DGestix", "Loading failed")) << "attempt " << attempt;
+        EXPECT_EQ(x.count("3DGestix"), 1) << "attempt " << attempt;
+        while (x.count("3DGestix") > 0 && std::chrono::steady_clock::now() < deadline + kPatience) {
+            x.key("3DGestix", XK_F2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        EXPECT_EQ(running.wait(kPromptly), 0) << "attempt " << attempt;
+    }
 }

@@ -181,6 +181,11 @@ unsigned long XClient::find(const std::string& title)
     return findTitledWindow(m_display, title);
 }
 
+int XClient::count(const std::string& title)
+{
+    return int(titledWindows(m_display, title).size());
+}
+
 void XClient::key(const std::string& title, unsigned long keySym)
 {
     const Window window = find(title);

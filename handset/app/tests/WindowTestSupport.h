@@ -67,6 +67,8 @@ public:
     XClient& operator=(const XClient&) = delete;
     bool ok() const { return m_display != nullptr; }
     unsigned long find(const std::string& title);
+    // How many windows bear the title.
+    int count(const std::string& title);
     // A press and release of the key.
     void key(const std::string& title, unsigned long keySym);
     // The close button of the window's title bar.

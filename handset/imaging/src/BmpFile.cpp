@@ -1,6 +1,7 @@
 #include "handscene/imaging/BmpFile.h"
 
-#include <fstream>
+#include "handscene/platform/DataFile.h"
+
 
 namespace handscene {
 namespace {
@@ -80,21 +81,23 @@ bool decodeBmp(const std::uint8_t* bytes, std::size_t size, BgrPicture& out, std
 
 bool readBmpFile(const std::string& path, BgrPicture& out, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot open " + path;
+    // A FIFO or device named like a bitmap is a missing bitmap, never a wait.
+    DataFile file(path, DataFile::Mode::Read);
+    if (!file.isOpen()) {
+        error = file.failure();
         return false;
     }
     // The largest bitmap accepted, with generous room for headers and row padding.
     constexpr std::size_t kMaxFile = std::size_t(MAX_BITMAP_DIMENSION) * MAX_BITMAP_DIMENSION * 4 + (1 << 20);
     std::vector<std::uint8_t> bytes;
-    char chunk[65536];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + file.gcount());
-        if (bytes.size() > kMaxFile) {
-            error = path + " is too large for a bitmap";
-            return false;
-        }
+    bool whole = false;
+    if (!file.readPrefix(kMaxFile, bytes, whole)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (!whole) {
+        error = path + " is too large for a bitmap";
+        return false;
     }
     if (!decodeBmp(bytes.data(), bytes.size(), out, error)) {
         error = path + ": " + error;

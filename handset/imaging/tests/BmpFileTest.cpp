@@ -2,6 +2,8 @@
 
 #include "handscene/sample/SampleContent.h"
 
+#include "BoundedFifoCall.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -130,4 +132,18 @@ TEST(BmpFileTest, FileErrorsNameTheFile)
     EXPECT_FALSE(readBmpFile(path, picture, error));
     EXPECT_EQ(error, path + ": bitmap is 32 x 32; at least 64 x 64 is needed");
     std::remove(path.c_str());
+}
+
+// A FIFO named like a bitmap is refused at once as no regular file.
+TEST(BmpFileTest, AFifoIsNoBitmapAndIsNotWaitedFor)
+{
+    const std::string fifo = testing::TempDir() + "bmp-fifo-" + std::to_string(getpid()) + ".bmp";
+    ASSERT_TRUE(ombrix_test::makeFifo(fifo));
+    BgrPicture picture;
+    std::string error;
+    bool read = true;
+    EXPECT_TRUE(ombrix_test::returnsWithin(fifo, std::chrono::seconds(10), [&] { read = readBmpFile(fifo, picture, error); }));
+    std::remove(fifo.c_str());
+    EXPECT_FALSE(read);
+    EXPECT_EQ(error, fifo + " is not a regular file");
 }

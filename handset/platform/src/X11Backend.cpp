@@ -119,12 +119,13 @@ public:
         }
         m_softKeyLeft = XKeysymToKeycode(m_display, XK_F1);
         m_softKeyRight = XKeysymToKeycode(m_display, XK_F2);
+        if (!claimInstance(instanceAtom(spec.className, spec.title))) {
+            destroyMainWindow();
+            return false;
+        }
         XMapSubwindows(m_display, m_main);
         XMapSubwindows(m_display, m_frame);
         XMapRaised(m_display, m_frame);
-        // The running instance is known by the selection its window owns: a window manager may
-        // put the window anywhere in the tree, but the owner stays whoever claimed it.
-        XSetSelectionOwner(m_display, instanceAtom(spec.className, spec.title), m_frame, CurrentTime);
         XSync(m_display, False);
         m_events = std::thread([this] { eventLoop(); });
         return true;
@@ -177,6 +178,21 @@ public:
     EGLNativeWindowType eglNativeWindow() override { return m_main; }
 
 private:
+    // The running instance is known by the selection its window owns: a window manager may put
+    // the window anywhere in the tree, but the owner stays whoever claimed it. Looked at and
+    // taken under a server grab, before the window shows, so that of two starts at the same
+    // moment exactly one owns it; false when another instance does.
+    bool claimInstance(Atom instance)
+    {
+        XGrabServer(m_display);
+        const bool free = XGetSelectionOwner(m_display, instance) == None;
+        if (free)
+            XSetSelectionOwner(m_display, instance, m_frame, CurrentTime);
+        XUngrabServer(m_display);
+        XSync(m_display, False);
+        return free;
+    }
+
     Atom instanceAtom(const std::string& className, const std::string& title)
     {
         return XInternAtom(m_display, ("_HANDSCENE_INSTANCE_" + className + "_" + title).c_str(), False);

@@ -8,30 +8,29 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace handscene {
 namespace {
 
-Window findTitled(Display* display, Window window, const std::string& title)
+// Every window titled `title` at or below `window`, in tree order.
+void collectTitled(Display* display, Window window, const std::string& title, std::vector<unsigned long>& found)
 {
     char* name = nullptr;
     if (XFetchName(display, window, &name) && name != nullptr) {
-        const bool match = title == name;
+        if (title == name)
+            found.push_back(window);
         XFree(name);
-        if (match)
-            return window;
     }
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, window, &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i)
-        found = findTitled(display, children[i], title);
+        return;
+    for (unsigned i = 0; i < count; ++i)
+        collectTitled(display, children[i], title, found);
     if (children != nullptr)
         XFree(children);
-    return found;
 }
 
 int shiftOf(unsigned long mask)
@@ -46,9 +45,17 @@ int shiftOf(unsigned long mask)
 
 }
 
+std::vector<unsigned long> titledWindows(Display* display, const std::string& title)
+{
+    std::vector<unsigned long> found;
+    collectTitled(display, DefaultRootWindow(display), title, found);
+    return found;
+}
+
 unsigned long findTitledWindow(Display* display, const std::string& title)
 {
-    return findTitled(display, DefaultRootWindow(display), title);
+    const std::vector<unsigned long> found = titledWindows(display, title);
+    return found.empty() ? 0 : found.front();
 }
 
 bool captureWindow(const std::string& title, RgbImage& out, std::string& error)

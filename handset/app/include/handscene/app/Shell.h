@@ -93,6 +93,10 @@ private:
     SensorCommands& m_sensor;
     WindowManager m_windows;
     std::atomic<WindowId> m_mainWindow{0};
+    // False when the main window could not show (another instance claimed first).
+    bool m_mainWindowShown = false;
+    // Set once Exit has cancelled the load: only that Exit is served.
+    bool m_loadCancelled = false;
     std::atomic<WindowId> m_statusWindow{0};
     mutable std::mutex m_statusMutex;
     std::string m_statusText;

@@ -16,8 +16,9 @@ struct RgbImage {
     const std::uint8_t* at(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
 };
 
-// The window titled `title` anywhere in the window tree of `display` (also inside a window
-// manager's frame), or 0.
+// The windows titled `title` anywhere in the window tree of `display` (also inside a window
+// manager's frame), in tree order; the first of them, or 0.
+std::vector<unsigned long> titledWindows(_XDisplay* display, const std::string& title);
 unsigned long findTitledWindow(_XDisplay* display, const std::string& title);
 
 // The contents of the window titled `title` on $DISPLAY (its child windows
