@@ -232,12 +232,23 @@ TEST(WindowLifecycleTest, TwoStartsAtTheSameMomentMakeOneRunningCopy)
 {
     XClient x;
     ASSERT_TRUE(x.ok());
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    // The race is lost now and then only: enough attempts that a regression shows.
+    for (int attempt = 0; attempt < 24; ++attempt) {
         TempDir firstData;
         TempDir secondData;
-        // Unreachable services: each start fails its load at once and waits for Exit.
-        Program first({program("handscene"), "--service-host=127.0.0.1:9", "--data-dir=" + firstData.path()});
-        Program second({program("handscene"), "--service-host=127.0.0.1:9", "--data-dir=" + secondData.path()});
+        // Both wait for one file, then start: unreachable services make each fail its load at
+        // once and wait for Exit.
+        const std::string go = firstData.file("go");
+        const auto start = [&go](const TempDir& data) {
+            return std::vector<std::string>{"/bin/sh", "-c",
+                                            "while [ ! -e " + go + " ]; do :; done; exec " +
+                                                program("handscene") + " --service-host=127.0.0.1:9 --data-dir=" +
+                                                data.path()};
+        };
+        Program first(start(firstData));
+        Program second(start(secondData));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::ofstream(go) << "\n";
         int firstExit = -1;
         int secondExit = -1;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
