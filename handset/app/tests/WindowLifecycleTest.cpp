@@ -36,6 +36,14 @@ SampleService slowService(std::chrono::milliseconds delay)
     });
 }
 
+// Waits until the service has had more than `before` requests: the content is loading.
+void waitForARequest(const SampleService& service, std::size_t before)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (service.paths().size() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 // A stand-in browser: a shell script in `dir` running `body`.
 std::string browserScript(const TempDir& dir, const std::string& body)
 {
@@ -74,9 +82,7 @@ TEST(WindowLifecycleTest, ExitAndCloseTakeEffectWhileTheContentLoads)
         Program app({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path()});
         ASSERT_TRUE(waitForWindow("3DGestix")) << leave.name;
         // Left in the middle of a transfer.
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (service.paths().size() == before && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        waitForARequest(service, before);
         leave.act(x);
         EXPECT_EQ(app.wait(kPromptly), 0) << leave.name;
         EXPECT_TRUE(std::filesystem::is_empty(data.path())) << leave.name << ": no thumbnail was cached";
@@ -215,9 +221,7 @@ TEST(WindowLifecycleTest, KeysBeforeAnExitThatCancelsTheLoadDoNothing)
         Program app({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path(),
                      "--browser=" + browser});
         ASSERT_TRUE(waitForWindow("3DGestix")) << keys.name;
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (service.paths().size() == before && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        waitForARequest(service, before);
         keys.press(x);
         x.key("3DGestix", XK_F2);
         EXPECT_EQ(app.wait(kPromptly), 0) << keys.name;
