@@ -1,19 +1,7 @@
 #include "NativeCall.h"
-#include "NativeMemory.h"
 
 namespace scenebridge {
 namespace detail {
-
-// Unlocked: a collection asked for must not keep other threads out.
-void enterLibrary(JNIEnv* env)
-{
-    collectWhenOverBudget(env);
-}
-
-void enterLibraryLocked(JNIEnv* env) noexcept
-{
-    drainReleaseQueue(env);
-}
 
 void raiseUnlisted(JNIEnv* env, const std::exception& e)
 {

@@ -29,6 +29,7 @@
 // no other thread can reach yet (a file being loaded).
 #include "ExceptionBridge.h"
 #include "LibraryLock.h"
+#include "NativeMemory.h"
 #include "ReleaseQueue.h"
 
 #include <cstddef>
@@ -86,20 +87,17 @@ inline Catch<AnyException> asAny(const char* javaClass, const char* fixedMessage
 
 namespace detail {
 
-// What a thread does as it enters the library (not a native called back inside another),
-// before and after it takes the lock.
-void enterLibrary(JNIEnv* env);
-void enterLibraryLocked(JNIEnv* env) noexcept;
-
 class NativeEntry {
 public:
     explicit NativeEntry(JNIEnv* env)
     {
         if (s_depth == 0) {
-            enterLibrary(env);
+            if (g_collectionDue.load(std::memory_order_relaxed))
+                collectWhenOverBudget(env); // unlocked: it must not keep other threads out
             libraryLock().lock();
             ++s_depth; // from here on the destructor gives the lock back
-            enterLibraryLocked(env);
+            if (g_releasesQueued.load(std::memory_order_acquire))
+                drainReleaseQueue(env);
         } else {
             ++s_depth;
         }

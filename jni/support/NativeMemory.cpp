@@ -41,7 +41,6 @@ constexpr int64_t MIN_BUDGET = int64_t(64) << 20;
 std::atomic<int64_t> g_held{0};
 // The least g_held was since the last collection asked for.
 std::atomic<int64_t> g_low{0};
-std::atomic<bool> g_collecting{false};
 // -1 not known yet, else whether the JVM ignores System.gc().
 std::atomic<int> g_explicitCollectionDisabled{-1};
 
@@ -123,7 +122,12 @@ int64_t nativeBytesOf(const Object3D& object)
 
 void countHeldBytes(const Object3D& object)
 {
-    g_held += nativeBytesOf(object);
+    const int64_t held = g_held += nativeBytesOf(object);
+    // The least held since the last collection asked for is what that collection left (or,
+    // where it freed nothing yet, what was held when it was asked for).
+    const int64_t low = g_low.load();
+    if (held - low > std::max(MIN_BUDGET, low / 2 * 3))
+        g_collectionDue.store(true, std::memory_order_relaxed);
 }
 
 void uncountHeldBytes(const Object3D& object)
@@ -134,21 +138,10 @@ void uncountHeldBytes(const Object3D& object)
     }
 }
 
-int64_t heldBytes()
-{
-    return g_held.load();
-}
-
 void collectWhenOverBudget(JNIEnv* env)
 {
-    // The least held since the last collection asked for is what that collection left (or,
-    // where it freed nothing yet, what was held when it was asked for).
-    const int64_t low = g_low.load();
-    if (g_held.load() - low <= std::max(MIN_BUDGET, low / 2 * 3) || g_collecting.exchange(true))
-        return;
-    struct Done {
-        ~Done() { g_collecting = false; }
-    } done;
+    if (!g_collectionDue.exchange(false))
+        return; // another thread asks
     g_low = g_held.load();
     if (explicitCollectionDisabled(env))
         return;

@@ -11,6 +11,7 @@
 
 #include <jni.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace scenebridge {
@@ -23,10 +24,11 @@ int64_t nativeBytesOf(const ombrix_m3g::Object3D& object);
 void countHeldBytes(const ombrix_m3g::Object3D& object);
 void uncountHeldBytes(const ombrix_m3g::Object3D& object);
 
-// The bytes that live cells hold now.
-int64_t heldBytes();
+// Set when the bytes held grew past the budget, until a collection is asked for. Read as a
+// native enters: one load.
+inline std::atomic<bool> g_collectionDue{false};
 
-// Outside the library's lock: when the bytes held grew past the budget, runs System.gc().
+// Outside the library's lock, when a collection is due: runs System.gc().
 void collectWhenOverBudget(JNIEnv* env);
 
 }

@@ -20,7 +20,6 @@ constexpr size_t DRAIN_BATCH = 64;
 struct Queue {
     std::mutex mutex;
     std::vector<std::pair<jlong, HandleDeleter>> pending;
-    std::atomic<bool> nonEmpty{false};
 };
 
 // Never destroyed: the Cleaner may queue while the library is being unloaded.
@@ -39,13 +38,13 @@ void queueRelease(jlong handle, HandleDeleter deleter)
     Queue& q = queue();
     std::lock_guard<std::mutex> lock(q.mutex);
     q.pending.emplace_back(handle, deleter);
-    q.nonEmpty.store(true, std::memory_order_release);
+    g_releasesQueued.store(true, std::memory_order_release);
 }
 
-void drainReleaseQueue(JNIEnv* env)
+void drainReleaseQueue(JNIEnv* env) noexcept
 {
     Queue& q = queue();
-    if (!q.nonEmpty.load(std::memory_order_acquire))
+    if (!g_releasesQueued.load(std::memory_order_acquire))
         return;
     // A dropped scene is thousands of handles: a thread that comes in deletes them for a
     // couple of milliseconds at most and leaves the rest to the next calls, so a frame is not
@@ -63,12 +62,12 @@ void drainReleaseQueue(JNIEnv* env)
             const size_t count = std::min(q.pending.size(), DRAIN_BATCH);
             taken.assign(q.pending.end() - std::ptrdiff_t(count), q.pending.end());
             q.pending.resize(q.pending.size() - count);
-            q.nonEmpty.store(!q.pending.empty(), std::memory_order_relaxed);
+            g_releasesQueued.store(!q.pending.empty(), std::memory_order_relaxed);
         }
         // Deleted outside the lock: destructors may release Java references.
         for (const auto& entry : taken)
             entry.second(env, entry.first);
-    } while (q.nonEmpty.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until);
+    } while (g_releasesQueued.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until);
 }
 
 void deleteObjectHandle(JNIEnv* env, jlong handle)

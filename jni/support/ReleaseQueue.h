@@ -6,6 +6,7 @@
 // while another thread works inside a native.
 #include <jni.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace scenebridge {
@@ -15,9 +16,12 @@ typedef void (*HandleDeleter)(JNIEnv* env, jlong handle);
 // Thread-safe; does nothing for handle 0.
 void queueRelease(jlong handle, HandleDeleter deleter);
 
+// Whether handles wait in the queue. Read as a native enters: one load.
+inline std::atomic<bool> g_releasesQueued{false};
+
 // Deletes queued handles on the calling thread for a couple of milliseconds at most, the rest
-// being left to the next call. Cheap when the queue is empty.
-void drainReleaseQueue(JNIEnv* env);
+// being left to the next call.
+void drainReleaseQueue(JNIEnv* env) noexcept;
 
 // Deleters of the three kinds of handle.
 void deleteObjectHandle(JNIEnv* env, jlong handle);
