@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -293,6 +294,22 @@ void* bindRenderTarget(BindForm form)
     t.holder = std::this_thread::get_id();
     t_holderExit.armed = true;
     return &t.surface;
+}
+
+void awaitRenderTargetLetGo(int limitMillis)
+{
+    Target& t = target();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMillis);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(t.holderLock);
+            if (!heldByAnotherThread(t))
+                return;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool takeAbandonedRenderTarget()

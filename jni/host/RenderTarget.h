@@ -21,6 +21,10 @@ enum class BindForm { TargetOnly, DepthAndHints };
 // with IllegalArgumentException.
 void* bindRenderTarget(BindForm form);
 
+// Waits, `limit` at most, until no thread holds the target: for a holder that has ended, which
+// lets go of it as it finishes.
+void awaitRenderTargetLetGo(int limitMillis);
+
 // Whether a thread ended while it held the target (it let go of the context as it ended), once:
 // the bind that follows then releases what the ended thread had bound.
 bool takeAbandonedRenderTarget();

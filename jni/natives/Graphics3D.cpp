@@ -28,19 +28,51 @@ Graphics3D& graphics(jlong g)
     return *handleToPointer<Graphics3D>(g);
 }
 
-// The Java object passed to the last bind, held while a target is bound.
+// The Java object passed to the last bind, and the Java thread that bound it, held while a
+// target is bound.
 jobject g_boundTarget = nullptr;
+jobject g_bindingThread = nullptr;
 
 void forgetBoundTarget(JNIEnv* env)
 {
-    if (g_boundTarget != nullptr)
-        env->DeleteGlobalRef(g_boundTarget);
-    g_boundTarget = nullptr;
+    for (jobject* held : {&g_boundTarget, &g_bindingThread}) {
+        if (*held != nullptr)
+            env->DeleteGlobalRef(*held);
+        *held = nullptr;
+    }
+}
+
+jobject currentJavaThread(JNIEnv* env)
+{
+    jclass threadClass = env->FindClass("java/lang/Thread");
+    stopIfPending(env);
+    jmethodID current = env->GetStaticMethodID(threadClass, "currentThread", "()Ljava/lang/Thread;");
+    jobject thread = current != nullptr ? env->CallStaticObjectMethod(threadClass, current) : nullptr;
+    env->DeleteLocalRef(threadClass);
+    stopIfPending(env);
+    return thread;
+}
+
+// A thread that ended holding the target lets go of it as its native side finishes, which
+// may come a little after Java sees it end: a bind from another thread waits for that.
+void awaitAnEndedHolder(JNIEnv* env)
+{
+    if (g_bindingThread == nullptr)
+        return;
+    jclass threadClass = env->FindClass("java/lang/Thread");
+    stopIfPending(env);
+    jmethodID isAlive = env->GetMethodID(threadClass, "isAlive", "()Z");
+    const bool ended = isAlive != nullptr && env->CallBooleanMethod(g_bindingThread, isAlive) == JNI_FALSE;
+    env->DeleteLocalRef(threadClass);
+    stopIfPending(env);
+    if (ended)
+        awaitRenderTargetLetGo(2000);
 }
 
 void bindTarget(JNIEnv* env, jlong g, jobject target, BindForm form, bool depthBuffer, jint hints)
 {
     Graphics3D& g3d = graphics(g);
+    awaitAnEndedHolder(env);
     if (takeAbandonedRenderTarget()) {
         g3d.releaseTarget();
         forgetBoundTarget(env);
@@ -60,6 +92,9 @@ void bindTarget(JNIEnv* env, jlong g, jobject target, BindForm form, bool depthB
     }
     forgetBoundTarget(env);
     g_boundTarget = env->NewGlobalRef(target);
+    jobject thread = currentJavaThread(env);
+    g_bindingThread = env->NewGlobalRef(thread);
+    env->DeleteLocalRef(thread);
 }
 
 // After a change of the camera or lights: the Java object keeps theirs reachable.

@@ -51,8 +51,12 @@ public class SceneCollectionTest {
             // which ordinary collections reach later.
             assertTrue("levels of the first half still alive, back-references " + backReferences + ": " + alive
                     + " of " + early.size(), alive <= early.size() / 10);
-            assertTrue("the process grew by " + perLevel + " bytes a level, back-references " + backReferences,
-                    perLevel < 64 << 10);
+            // Under the sanitizer, whose allocator keeps freed memory in quarantine for a while,
+            // the process size says nothing.
+            String preloaded = System.getenv("LD_PRELOAD");
+            if (preloaded == null || !preloaded.contains("asan"))
+                assertTrue("the process grew by " + perLevel + " bytes a level, back-references " + backReferences,
+                        perLevel < 64 << 10);
         }
     }
 
