@@ -12,9 +12,8 @@ namespace {
 
 AnimationController& self(jlong c)
 {
-    return *handleTo<AnimationController>(c);
+    return objectOf<AnimationController>(c);
 }
-
 }
 
 JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_AnimationController_createAnimationControllerN(JNIEnv* env, jclass)

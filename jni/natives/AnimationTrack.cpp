@@ -17,9 +17,8 @@ namespace {
 
 AnimationTrack& self(jlong t)
 {
-    return *handleTo<AnimationTrack>(t);
+    return objectOf<AnimationTrack>(t);
 }
-
 }
 
 // A null sequence is refused by the engine before it is read.

@@ -21,69 +21,69 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Appearance_createAppearance(
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Appearance_getLayerN(JNIEnv* env, jclass, jlong appearance)
 {
-    return runNative(env, [&] { return jint(handleTo<Appearance>(appearance)->getLayer()); });
+    return runNative(env, [&] { return jint(objectOf<Appearance>(appearance).getLayer()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setLayerN(JNIEnv* env, jclass, jlong appearance,
                                                                         jint layer)
 {
     runNative(
-        env, [&] { handleTo<Appearance>(appearance)->setLayer(layer); },
+        env, [&] { objectOf<Appearance>(appearance).setLayer(layer); },
         as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getCompositingModeN(JNIEnv* env, jclass,
                                                                                      jlong appearance)
 {
-    return runNative(env, [&] { return javaPeer(env, handleTo<Appearance>(appearance)->getCompositingMode()); });
+    return runNative(env, [&] { return javaPeer(env, objectOf<Appearance>(appearance).getCompositingMode()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setCompositingModeN(JNIEnv* env, jclass, jlong appearance,
                                                                                   jlong mode)
 {
     runNative(env, [&] {
-        handleTo<Appearance>(appearance)->setCompositingMode(handleTo<CompositingMode>(mode));
+        objectOf<Appearance>(appearance).setCompositingMode(handleTo<CompositingMode>(mode));
         relinkReferences(env, appearance);
     });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getFogN(JNIEnv* env, jclass, jlong appearance)
 {
-    return runNative(env, [&] { return javaPeer(env, handleTo<Appearance>(appearance)->getFog()); });
+    return runNative(env, [&] { return javaPeer(env, objectOf<Appearance>(appearance).getFog()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setFogN(JNIEnv* env, jclass, jlong appearance, jlong fog)
 {
     runNative(env, [&] {
-        handleTo<Appearance>(appearance)->setFog(handleTo<Fog>(fog));
+        objectOf<Appearance>(appearance).setFog(handleTo<Fog>(fog));
         relinkReferences(env, appearance);
     });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getMaterialN(JNIEnv* env, jclass, jlong appearance)
 {
-    return runNative(env, [&] { return javaPeer(env, handleTo<Appearance>(appearance)->getMaterial()); });
+    return runNative(env, [&] { return javaPeer(env, objectOf<Appearance>(appearance).getMaterial()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setMaterialN(JNIEnv* env, jclass, jlong appearance,
                                                                            jlong material)
 {
     runNative(env, [&] {
-        handleTo<Appearance>(appearance)->setMaterial(handleTo<Material>(material));
+        objectOf<Appearance>(appearance).setMaterial(handleTo<Material>(material));
         relinkReferences(env, appearance);
     });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getPolygonModeN(JNIEnv* env, jclass, jlong appearance)
 {
-    return runNative(env, [&] { return javaPeer(env, handleTo<Appearance>(appearance)->getPolygonMode()); });
+    return runNative(env, [&] { return javaPeer(env, objectOf<Appearance>(appearance).getPolygonMode()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setPolygonModeN(JNIEnv* env, jclass, jlong appearance,
                                                                               jlong mode)
 {
     runNative(env, [&] {
-        handleTo<Appearance>(appearance)->setPolygonMode(handleTo<PolygonMode>(mode));
+        objectOf<Appearance>(appearance).setPolygonMode(handleTo<PolygonMode>(mode));
         relinkReferences(env, appearance);
     });
 }
@@ -92,7 +92,7 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getTextureN(JNI
                                                                              jint index)
 {
     return runNative(
-        env, [&] { return javaPeer(env, handleTo<Appearance>(appearance)->getTexture(index)); },
+        env, [&] { return javaPeer(env, objectOf<Appearance>(appearance).getTexture(index)); },
         as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }
 
@@ -102,7 +102,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setTextureN(JNIEnv
     runNative(
         env,
         [&] {
-            handleTo<Appearance>(appearance)->setTexture(index, handleTo<Texture2D>(texture));
+            objectOf<Appearance>(appearance).setTexture(index, handleTo<Texture2D>(texture));
             relinkReferences(env, appearance);
         },
         as<std::out_of_range>(java_exception::IndexOutOfBounds));

@@ -15,9 +15,8 @@ namespace {
 
 Camera& self(jlong c)
 {
-    return *handleTo<Camera>(c);
+    return objectOf<Camera>(c);
 }
-
 }
 
 JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Camera_createCamera(JNIEnv* env, jclass)

@@ -15,48 +15,48 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Fog_createFogN(JNIEnv* env, 
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Fog_getModeN(JNIEnv* env, jclass, jlong fog)
 {
-    return runNative(env, [&] { return jint(handleTo<Fog>(fog)->getMode()); });
+    return runNative(env, [&] { return jint(objectOf<Fog>(fog).getMode()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Fog_setModeN(JNIEnv* env, jclass, jlong fog, jint mode)
 {
-    runNative(env, [&] { handleTo<Fog>(fog)->setMode(mode); });
+    runNative(env, [&] { objectOf<Fog>(fog).setMode(mode); });
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Fog_getColorN(JNIEnv* env, jclass, jlong fog)
 {
-    return runNative(env, [&] { return jint(handleTo<Fog>(fog)->getColor()); });
+    return runNative(env, [&] { return jint(objectOf<Fog>(fog).getColor()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Fog_setColorN(JNIEnv* env, jclass, jlong fog, jint rgb)
 {
-    runNative(env, [&] { handleTo<Fog>(fog)->setColor(rgb); });
+    runNative(env, [&] { objectOf<Fog>(fog).setColor(rgb); });
 }
 
 JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Fog_getDensityN(JNIEnv* env, jclass, jlong fog)
 {
-    return runNative(env, [&] { return jfloat(handleTo<Fog>(fog)->getDensity()); });
+    return runNative(env, [&] { return jfloat(objectOf<Fog>(fog).getDensity()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Fog_setDensityN(JNIEnv* env, jclass, jlong fog, jfloat density)
 {
     runNative(
-        env, [&] { handleTo<Fog>(fog)->setDensity(density); },
+        env, [&] { objectOf<Fog>(fog).setDensity(density); },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Fog_getNearDistanceN(JNIEnv* env, jclass, jlong fog)
 {
-    return runNative(env, [&] { return jfloat(handleTo<Fog>(fog)->getNearDistance()); });
+    return runNative(env, [&] { return jfloat(objectOf<Fog>(fog).getNearDistance()); });
 }
 
 JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Fog_getFarDistanceN(JNIEnv* env, jclass, jlong fog)
 {
-    return runNative(env, [&] { return jfloat(handleTo<Fog>(fog)->getFarDistance()); });
+    return runNative(env, [&] { return jfloat(objectOf<Fog>(fog).getFarDistance()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Fog_setLinearN(JNIEnv* env, jclass, jlong fog, jfloat nearDistance,
                                                                   jfloat farDistance)
 {
-    runNative(env, [&] { handleTo<Fog>(fog)->setLinear(nearDistance, farDistance); });
+    runNative(env, [&] { objectOf<Fog>(fog).setLinear(nearDistance, farDistance); });
 }

@@ -18,7 +18,7 @@ namespace {
 
 Group& self(jlong g)
 {
-    return *handleTo<Group>(g);
+    return objectOf<Group>(g);
 }
 
 // The clauses of both picks.

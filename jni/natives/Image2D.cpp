@@ -121,22 +121,22 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Image2D_createImage2DN__III_
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Image2D_getFormatN(JNIEnv* env, jclass, jlong image)
 {
-    return runNative(env, [&] { return jint(handleTo<Image2D>(image)->getFormat()); });
+    return runNative(env, [&] { return jint(objectOf<Image2D>(image).getFormat()); });
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Image2D_getWidthN(JNIEnv* env, jclass, jlong image)
 {
-    return runNative(env, [&] { return jint(handleTo<Image2D>(image)->getWidth()); });
+    return runNative(env, [&] { return jint(objectOf<Image2D>(image).getWidth()); });
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Image2D_getHeightN(JNIEnv* env, jclass, jlong image)
 {
-    return runNative(env, [&] { return jint(handleTo<Image2D>(image)->getHeight()); });
+    return runNative(env, [&] { return jint(objectOf<Image2D>(image).getHeight()); });
 }
 
 JNIEXPORT jboolean JNICALL Java_javax_microedition_m3g_Image2D_isMutableN(JNIEnv* env, jclass, jlong image)
 {
-    return runNative(env, [&] { return jboolean(handleTo<Image2D>(image)->isMutable()); });
+    return runNative(env, [&] { return jboolean(objectOf<Image2D>(image).isMutable()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Image2D_setN(JNIEnv* env, jclass, jlong image, jint x, jint y,

@@ -11,7 +11,7 @@ using namespace ombrix_m3g;
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_IndexBuffer_getIndexCountN(JNIEnv* env, jclass, jlong buffer)
 {
-    return runNative(env, [&] { return jint(handleTo<IndexBuffer>(buffer)->getIndexCount()); });
+    return runNative(env, [&] { return jint(objectOf<IndexBuffer>(buffer).getIndexCount()); });
 }
 
 // The engine writes exactly getIndexCount() indices; the rest of the array keeps its contents.

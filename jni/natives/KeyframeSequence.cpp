@@ -15,9 +15,8 @@ namespace {
 
 KeyframeSequence& self(jlong k)
 {
-    return *handleTo<KeyframeSequence>(k);
+    return objectOf<KeyframeSequence>(k);
 }
-
 }
 
 // The keyframe storage is sized by keyframes x components, taken in 64 bits: a product that a

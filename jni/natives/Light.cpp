@@ -12,9 +12,8 @@ namespace {
 
 Light& self(jlong l)
 {
-    return *handleTo<Light>(l);
+    return objectOf<Light>(l);
 }
-
 }
 
 JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Light_createLightN(JNIEnv* env, jclass)

@@ -16,7 +16,7 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Material_createMaterialN(JNI
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Material_getColorN(JNIEnv* env, jclass, jlong material, jint target)
 {
     return runNative(
-        env, [&] { return jint(handleTo<Material>(material)->getColor(target)); },
+        env, [&] { return jint(objectOf<Material>(material).getColor(target)); },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
@@ -24,32 +24,32 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Material_setColorN(JNIEnv* en
                                                                       jint argb)
 {
     runNative(
-        env, [&] { handleTo<Material>(material)->setColor(target, argb); },
+        env, [&] { objectOf<Material>(material).setColor(target, argb); },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Material_getShininessN(JNIEnv* env, jclass, jlong material)
 {
-    return runNative(env, [&] { return jfloat(handleTo<Material>(material)->getShininess()); });
+    return runNative(env, [&] { return jfloat(objectOf<Material>(material).getShininess()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Material_setShininessN(JNIEnv* env, jclass, jlong material,
                                                                           jfloat shininess)
 {
     runNative(
-        env, [&] { handleTo<Material>(material)->setShininess(shininess); },
+        env, [&] { objectOf<Material>(material).setShininess(shininess); },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT jboolean JNICALL Java_javax_microedition_m3g_Material_isVertexColorTrackingEnabledN(JNIEnv* env, jclass,
                                                                                               jlong material)
 {
-    return runNative(env, [&] { return jboolean(handleTo<Material>(material)->isVertexColorTrackingEnabled()); });
+    return runNative(env, [&] { return jboolean(objectOf<Material>(material).isVertexColorTrackingEnabled()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Material_setVertexColorTrackingEnableN(JNIEnv* env, jclass,
                                                                                           jlong material,
                                                                                           jboolean enable)
 {
-    runNative(env, [&] { handleTo<Material>(material)->setVertexColorTrackingEnable(enable != 0); });
+    runNative(env, [&] { objectOf<Material>(material).setVertexColorTrackingEnable(enable != 0); });
 }

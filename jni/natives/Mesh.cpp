@@ -41,24 +41,26 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Mesh_createMeshN__J_3J_3J(JN
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Mesh_getAppearanceN(JNIEnv* env, jclass, jlong mesh, jint index)
 {
-    return runNative(env, [&] { return javaPeer(env, handleTo<Mesh>(mesh)->getAppearance(index)); },
-                     as<std::out_of_range>(java_exception::IndexOutOfBounds));
+    return runNative(
+        env, [&] { return javaPeer(env, objectOf<Mesh>(mesh).getAppearance(index)); },
+        as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Mesh_getIndexBufferN(JNIEnv* env, jclass, jlong mesh, jint index)
 {
-    return runNative(env, [&] { return javaPeer(env, handleTo<Mesh>(mesh)->getIndexBuffer(index)); },
-                     as<std::out_of_range>(java_exception::IndexOutOfBounds));
+    return runNative(
+        env, [&] { return javaPeer(env, objectOf<Mesh>(mesh).getIndexBuffer(index)); },
+        as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Mesh_getSubmeshCountN(JNIEnv* env, jclass, jlong mesh)
 {
-    return runNative(env, [&] { return jint(handleTo<Mesh>(mesh)->getSubmeshCount()); });
+    return runNative(env, [&] { return jint(objectOf<Mesh>(mesh).getSubmeshCount()); });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Mesh_getVertexBufferN(JNIEnv* env, jclass, jlong mesh)
 {
-    return runNative(env, [&] { return javaPeer(env, handleTo<Mesh>(mesh)->getVertexBuffer()); });
+    return runNative(env, [&] { return javaPeer(env, objectOf<Mesh>(mesh).getVertexBuffer()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Mesh_setAppearanceN(JNIEnv* env, jclass, jlong mesh, jint index,
@@ -67,7 +69,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Mesh_setAppearanceN(JNIEnv* e
     runNative(
         env,
         [&] {
-            handleTo<Mesh>(mesh)->setAppearance(index, handleTo<Appearance>(appearance));
+            objectOf<Mesh>(mesh).setAppearance(index, handleTo<Appearance>(appearance));
             relinkReferences(env, mesh);
         },
         as<std::out_of_range>(java_exception::IndexOutOfBounds));

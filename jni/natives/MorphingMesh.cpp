@@ -69,14 +69,15 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_MorphingMesh_createMorphingM
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_MorphingMesh_getMorphTargetCountN(JNIEnv* env, jclass, jlong mesh)
 {
-    return runNative(env, [&] { return jint(handleTo<MorphingMesh>(mesh)->getMorphTargetCount()); });
+    return runNative(env, [&] { return jint(objectOf<MorphingMesh>(mesh).getMorphTargetCount()); });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_MorphingMesh_getMorphTargetN(JNIEnv* env, jclass, jlong mesh,
                                                                                   jint index)
 {
-    return runNative(env, [&] { return javaPeer(env, handleTo<MorphingMesh>(mesh)->getMorphTarget(index)); },
-                     as<std::out_of_range>(java_exception::IndexOutOfBounds));
+    return runNative(
+        env, [&] { return javaPeer(env, objectOf<MorphingMesh>(mesh).getMorphTarget(index)); },
+        as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_MorphingMesh_getWeightsN(JNIEnv* env, jclass, jlong mesh,

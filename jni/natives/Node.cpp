@@ -17,7 +17,7 @@ namespace {
 
 Node& self(jlong n)
 {
-    return *handleTo<Node>(n);
+    return objectOf<Node>(n);
 }
 
 // Alignment failures the engine reports as "Node.align..." are a state of the scene graph.

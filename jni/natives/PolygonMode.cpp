@@ -15,71 +15,71 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_PolygonMode_createPolygonMod
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_PolygonMode_getCullingN(JNIEnv* env, jclass, jlong mode)
 {
-    return runNative(env, [&] { return jint(handleTo<PolygonMode>(mode)->getCulling()); });
+    return runNative(env, [&] { return jint(objectOf<PolygonMode>(mode).getCulling()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_PolygonMode_setCullingN(JNIEnv* env, jclass, jlong mode,
                                                                            jint culling)
 {
-    runNative(env, [&] { handleTo<PolygonMode>(mode)->setCulling(culling); });
+    runNative(env, [&] { objectOf<PolygonMode>(mode).setCulling(culling); });
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_PolygonMode_getShadingN(JNIEnv* env, jclass, jlong mode)
 {
-    return runNative(env, [&] { return jint(handleTo<PolygonMode>(mode)->getShading()); });
+    return runNative(env, [&] { return jint(objectOf<PolygonMode>(mode).getShading()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_PolygonMode_setShadingN(JNIEnv* env, jclass, jlong mode,
                                                                            jint shading)
 {
-    runNative(env, [&] { handleTo<PolygonMode>(mode)->setShading(shading); });
+    runNative(env, [&] { objectOf<PolygonMode>(mode).setShading(shading); });
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_PolygonMode_getWindingN(JNIEnv* env, jclass, jlong mode)
 {
-    return runNative(env, [&] { return jint(handleTo<PolygonMode>(mode)->getWinding()); });
+    return runNative(env, [&] { return jint(objectOf<PolygonMode>(mode).getWinding()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_PolygonMode_setWindingN(JNIEnv* env, jclass, jlong mode,
                                                                            jint winding)
 {
-    runNative(env, [&] { handleTo<PolygonMode>(mode)->setWinding(winding); });
+    runNative(env, [&] { objectOf<PolygonMode>(mode).setWinding(winding); });
 }
 
 JNIEXPORT jboolean JNICALL Java_javax_microedition_m3g_PolygonMode_isTwoSidedLightingEnabledN(JNIEnv* env, jclass,
                                                                                               jlong mode)
 {
-    return runNative(env, [&] { return jboolean(handleTo<PolygonMode>(mode)->isTwoSidedLightingEnabled()); });
+    return runNative(env, [&] { return jboolean(objectOf<PolygonMode>(mode).isTwoSidedLightingEnabled()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_PolygonMode_setTwoSidedLightingEnableN(JNIEnv* env, jclass,
                                                                                           jlong mode, jboolean enable)
 {
-    runNative(env, [&] { handleTo<PolygonMode>(mode)->setTwoSidedLightingEnable(enable != 0); });
+    runNative(env, [&] { objectOf<PolygonMode>(mode).setTwoSidedLightingEnable(enable != 0); });
 }
 
 JNIEXPORT jboolean JNICALL Java_javax_microedition_m3g_PolygonMode_isLocalCameraLightingEnabledN(JNIEnv* env, jclass,
                                                                                                  jlong mode)
 {
-    return runNative(env, [&] { return jboolean(handleTo<PolygonMode>(mode)->isLocalCameraLightingEnabled()); });
+    return runNative(env, [&] { return jboolean(objectOf<PolygonMode>(mode).isLocalCameraLightingEnabled()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_PolygonMode_setLocalCameraLightingEnableN(JNIEnv* env, jclass,
                                                                                              jlong mode,
                                                                                              jboolean enable)
 {
-    runNative(env, [&] { handleTo<PolygonMode>(mode)->setLocalCameraLightingEnable(enable != 0); });
+    runNative(env, [&] { objectOf<PolygonMode>(mode).setLocalCameraLightingEnable(enable != 0); });
 }
 
 JNIEXPORT jboolean JNICALL Java_javax_microedition_m3g_PolygonMode_isPerspectiveCorrectionEnabledN(JNIEnv* env, jclass,
                                                                                                    jlong mode)
 {
-    return runNative(env, [&] { return jboolean(handleTo<PolygonMode>(mode)->isPerspectiveCorrectionEnabled()); });
+    return runNative(env, [&] { return jboolean(objectOf<PolygonMode>(mode).isPerspectiveCorrectionEnabled()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_PolygonMode_setPerspectiveCorrectionEnableN(JNIEnv* env, jclass,
                                                                                                jlong mode,
                                                                                                jboolean enable)
 {
-    runNative(env, [&] { handleTo<PolygonMode>(mode)->setPerspectiveCorrectionEnable(enable != 0); });
+    runNative(env, [&] { objectOf<PolygonMode>(mode).setPerspectiveCorrectionEnable(enable != 0); });
 }

@@ -22,11 +22,9 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_SkinnedMesh_addTransformN(JNI
                                                                             jint firstVertex, jint numVertices)
 {
     runNative(
-        env,
-        [&] { handleTo<SkinnedMesh>(mesh)->addTransform(handleTo<Node>(bone), weight, firstVertex, numVertices); },
+        env, [&] { objectOf<SkinnedMesh>(mesh).addTransform(handleTo<Node>(bone), weight, firstVertex, numVertices); },
         as<std::out_of_range>(java_exception::IndexOutOfBounds),
-        as<std::invalid_argument>(java_exception::IllegalArgument),
-        as<std::runtime_error>(java_exception::Arithmetic));
+        as<std::invalid_argument>(java_exception::IllegalArgument), as<std::runtime_error>(java_exception::Arithmetic));
 }
 
 JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_SkinnedMesh_createSkinnedMeshN__JJJJ(JNIEnv* env, jclass,
@@ -67,7 +65,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_SkinnedMesh_getBoneTransformN
             Transform* out = ownedObjectOf<Transform>(transform);
             if (out == nullptr)
                 raiseJava(java_exception::NullPointer, "transform is null");
-            handleTo<SkinnedMesh>(mesh)->getBoneTransform(handleTo<Node>(bone), *out);
+            objectOf<SkinnedMesh>(mesh).getBoneTransform(handleTo<Node>(bone), *out);
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }
@@ -86,7 +84,7 @@ JNIEXPORT jint JNICALL Java_javax_microedition_m3g_SkinnedMesh_getBoneVerticesN(
             const int capacity = indices != nullptr && weights != nullptr
                 ? std::min(indexElements.size(), weightElements.size())
                 : 0;
-            const int count = handleTo<SkinnedMesh>(mesh)->getBoneVertices(
+            const int count = objectOf<SkinnedMesh>(mesh).getBoneVertices(
                 handleTo<Node>(bone), indices != nullptr ? found.data() : nullptr, weightElements.data(), capacity);
             if (indices != nullptr)
                 std::copy_n(found.begin(), std::min(count, indexElements.size()), indexElements.data());
@@ -97,5 +95,5 @@ JNIEXPORT jint JNICALL Java_javax_microedition_m3g_SkinnedMesh_getBoneVerticesN(
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_SkinnedMesh_getSkeletonN(JNIEnv* env, jclass, jlong mesh)
 {
-    return runNative(env, [&] { return javaPeer(env, handleTo<SkinnedMesh>(mesh)->getSkeleton()); });
+    return runNative(env, [&] { return javaPeer(env, objectOf<SkinnedMesh>(mesh).getSkeleton()); });
 }

@@ -17,9 +17,8 @@ namespace {
 
 Sprite3D& self(jlong s)
 {
-    return *handleTo<Sprite3D>(s);
+    return objectOf<Sprite3D>(s);
 }
-
 }
 
 JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Sprite3D_createSprite3DN(JNIEnv* env, jclass, jboolean scaled,

@@ -19,7 +19,7 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_Texture2D_createTexture2DN(J
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Texture2D_getImageN(JNIEnv* env, jclass, jlong texture)
 {
-    return runNative(env, [&] { return javaPeer(env, handleTo<Texture2D>(texture)->getImage()); });
+    return runNative(env, [&] { return javaPeer(env, objectOf<Texture2D>(texture).getImage()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Texture2D_setImageN(JNIEnv* env, jclass, jlong texture, jlong image)
@@ -27,7 +27,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Texture2D_setImageN(JNIEnv* e
     runNative(
         env,
         [&] {
-            handleTo<Texture2D>(texture)->setImage(handleTo<Image2D>(image));
+            objectOf<Texture2D>(texture).setImage(handleTo<Image2D>(image));
             relinkReferences(env, texture);
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
@@ -35,55 +35,55 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Texture2D_setImageN(JNIEnv* e
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Texture2D_getLevelFilterN(JNIEnv* env, jclass, jlong texture)
 {
-    return runNative(env, [&] { return jint(handleTo<Texture2D>(texture)->getLevelFilter()); });
+    return runNative(env, [&] { return jint(objectOf<Texture2D>(texture).getLevelFilter()); });
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Texture2D_getImageFilterN(JNIEnv* env, jclass, jlong texture)
 {
-    return runNative(env, [&] { return jint(handleTo<Texture2D>(texture)->getImageFilter()); });
+    return runNative(env, [&] { return jint(objectOf<Texture2D>(texture).getImageFilter()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Texture2D_setFilteringN(JNIEnv* env, jclass, jlong texture,
                                                                            jint levelFilter, jint imageFilter)
 {
     runNative(
-        env, [&] { handleTo<Texture2D>(texture)->setFiltering(levelFilter, imageFilter); },
+        env, [&] { objectOf<Texture2D>(texture).setFiltering(levelFilter, imageFilter); },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Texture2D_getWrappingS(JNIEnv* env, jclass, jlong texture)
 {
-    return runNative(env, [&] { return jint(handleTo<Texture2D>(texture)->getWrappingS()); });
+    return runNative(env, [&] { return jint(objectOf<Texture2D>(texture).getWrappingS()); });
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Texture2D_getWrappingT(JNIEnv* env, jclass, jlong texture)
 {
-    return runNative(env, [&] { return jint(handleTo<Texture2D>(texture)->getWrappingT()); });
+    return runNative(env, [&] { return jint(objectOf<Texture2D>(texture).getWrappingT()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Texture2D_setWrappingN(JNIEnv* env, jclass, jlong texture,
                                                                           jint wrapS, jint wrapT)
 {
-    runNative(env, [&] { handleTo<Texture2D>(texture)->setWrapping(wrapS, wrapT); });
+    runNative(env, [&] { objectOf<Texture2D>(texture).setWrapping(wrapS, wrapT); });
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Texture2D_getBlendingN(JNIEnv* env, jclass, jlong texture)
 {
-    return runNative(env, [&] { return jint(handleTo<Texture2D>(texture)->getBlending()); });
+    return runNative(env, [&] { return jint(objectOf<Texture2D>(texture).getBlending()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Texture2D_setBlendingN(JNIEnv* env, jclass, jlong texture, jint func)
 {
-    runNative(env, [&] { handleTo<Texture2D>(texture)->setBlending(func); });
+    runNative(env, [&] { objectOf<Texture2D>(texture).setBlending(func); });
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Texture2D_getBlendColorN(JNIEnv* env, jclass, jlong texture)
 {
-    return runNative(env, [&] { return jint(handleTo<Texture2D>(texture)->getBlendColor()); });
+    return runNative(env, [&] { return jint(objectOf<Texture2D>(texture).getBlendColor()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Texture2D_setBlendColorN(JNIEnv* env, jclass, jlong texture,
                                                                             jint rgb)
 {
-    runNative(env, [&] { handleTo<Texture2D>(texture)->setBlendColor(rgb); });
+    runNative(env, [&] { objectOf<Texture2D>(texture).setBlendColor(rgb); });
 }

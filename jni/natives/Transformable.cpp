@@ -18,7 +18,7 @@ const char* const NULL_TRANSFORM = "transform is null";
 
 Transformable& self(jlong h)
 {
-    return *handleTo<Transformable>(h);
+    return objectOf<Transformable>(h);
 }
 
 // An out array of at least `length` floats, written back when the native returns.

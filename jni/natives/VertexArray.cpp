@@ -51,17 +51,17 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_VertexArray_createVertexArra
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_VertexArray_getComponentCountN(JNIEnv* env, jclass, jlong array)
 {
-    return runNative(env, [&] { return jint(handleTo<VertexArray>(array)->getComponentCount()); });
+    return runNative(env, [&] { return jint(objectOf<VertexArray>(array).getComponentCount()); });
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_VertexArray_getComponentTypeN(JNIEnv* env, jclass, jlong array)
 {
-    return runNative(env, [&] { return jint(handleTo<VertexArray>(array)->getComponentType()); });
+    return runNative(env, [&] { return jint(objectOf<VertexArray>(array).getComponentType()); });
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_VertexArray_getVertexCountN(JNIEnv* env, jclass, jlong array)
 {
-    return runNative(env, [&] { return jint(handleTo<VertexArray>(array)->getVertexCount()); });
+    return runNative(env, [&] { return jint(objectOf<VertexArray>(array).getVertexCount()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexArray_getN__JII_3B(JNIEnv* env, jclass, jlong array,

@@ -27,7 +27,7 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_VertexBuffer_createVertexBuf
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_VertexBuffer_getVertexCountN(JNIEnv* env, jclass, jlong buffer)
 {
-    return runNative(env, [&] { return jint(handleTo<VertexBuffer>(buffer)->getVertexCount()); });
+    return runNative(env, [&] { return jint(objectOf<VertexBuffer>(buffer).getVertexCount()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setPositionsN(JNIEnv* env, jclass, jlong buffer,
@@ -38,7 +38,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setPositionsN(JN
         env,
         [&] {
             const JavaArray<jfloatArray> biasElements(env, bias, BIAS);
-            handleTo<VertexBuffer>(buffer)->setPositions(handleTo<VertexArray>(array), scale, biasElements.data());
+            objectOf<VertexBuffer>(buffer).setPositions(handleTo<VertexArray>(array), scale, biasElements.data());
             relinkReferences(env, buffer);
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
@@ -49,7 +49,7 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_VertexBuffer_getPositionsN
 {
     return runNative(env, [&] {
         const JavaArray<jfloatArray> out(env, scaleBias, SCALE_BIAS);
-        return javaPeer(env, handleTo<VertexBuffer>(buffer)->getPositions(out.data()));
+        return javaPeer(env, objectOf<VertexBuffer>(buffer).getPositions(out.data()));
     });
 }
 
@@ -61,8 +61,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setTexCoordsN(JN
         env,
         [&] {
             const JavaArray<jfloatArray> biasElements(env, bias, BIAS);
-            handleTo<VertexBuffer>(buffer)->setTexCoords(index, handleTo<VertexArray>(array), scale,
-                                                         biasElements.data());
+            objectOf<VertexBuffer>(buffer).setTexCoords(index, handleTo<VertexArray>(array), scale,
+                                                        biasElements.data());
             relinkReferences(env, buffer);
         },
         as<std::out_of_range>(java_exception::IndexOutOfBounds),
@@ -76,7 +76,7 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_VertexBuffer_getTexCoordsN
         env,
         [&] {
             const JavaArray<jfloatArray> out(env, scaleBias, SCALE_BIAS);
-            return javaPeer(env, handleTo<VertexBuffer>(buffer)->getTexCoords(index, out.data()));
+            return javaPeer(env, objectOf<VertexBuffer>(buffer).getTexCoords(index, out.data()));
         },
         as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }
@@ -87,7 +87,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setNormalsN(JNIE
     runNative(
         env,
         [&] {
-            handleTo<VertexBuffer>(buffer)->setNormals(handleTo<VertexArray>(array));
+            objectOf<VertexBuffer>(buffer).setNormals(handleTo<VertexArray>(array));
             relinkReferences(env, buffer);
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
@@ -95,7 +95,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setNormalsN(JNIE
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_VertexBuffer_getNormalsN(JNIEnv* env, jclass, jlong buffer)
 {
-    return runNative(env, [&] { return javaPeer(env, handleTo<VertexBuffer>(buffer)->getNormals()); });
+    return runNative(env, [&] { return javaPeer(env, objectOf<VertexBuffer>(buffer).getNormals()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setColorsN(JNIEnv* env, jclass, jlong buffer,
@@ -104,7 +104,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setColorsN(JNIEn
     runNative(
         env,
         [&] {
-            handleTo<VertexBuffer>(buffer)->setColors(handleTo<VertexArray>(array));
+            objectOf<VertexBuffer>(buffer).setColors(handleTo<VertexArray>(array));
             relinkReferences(env, buffer);
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
@@ -112,16 +112,16 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setColorsN(JNIEn
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_VertexBuffer_getColorsN(JNIEnv* env, jclass, jlong buffer)
 {
-    return runNative(env, [&] { return javaPeer(env, handleTo<VertexBuffer>(buffer)->getColors()); });
+    return runNative(env, [&] { return javaPeer(env, objectOf<VertexBuffer>(buffer).getColors()); });
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setDefaultColorN(JNIEnv* env, jclass, jlong buffer,
                                                                                 jint argb)
 {
-    runNative(env, [&] { handleTo<VertexBuffer>(buffer)->setDefaultColor(argb); });
+    runNative(env, [&] { objectOf<VertexBuffer>(buffer).setDefaultColor(argb); });
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_VertexBuffer_getDefaultColorN(JNIEnv* env, jclass, jlong buffer)
 {
-    return runNative(env, [&] { return jint(handleTo<VertexBuffer>(buffer)->getDefaultColor()); });
+    return runNative(env, [&] { return jint(objectOf<VertexBuffer>(buffer).getDefaultColor()); });
 }

@@ -17,9 +17,8 @@ namespace {
 
 World& self(jlong w)
 {
-    return *handleTo<World>(w);
+    return objectOf<World>(w);
 }
-
 }
 
 JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_World_createWorld(JNIEnv* env, jclass)

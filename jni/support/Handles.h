@@ -38,10 +38,12 @@ boost::shared_ptr<T> handleTo(jlong handle)
     return boost::dynamic_pointer_cast<T>(handleToPointer<ObjectHandle>(handle)->object);
 }
 
-// The engine object of the cell a native is called on (never 0), without a class test.
-inline ombrix_m3g::Object3D& objectOf(jlong handle)
+// The engine object of the cell a native is called on (never 0), as the T that its Java class
+// guarantees: no class test and no count taken, since the per-frame natives come through here.
+template <class T = ombrix_m3g::Object3D>
+T& objectOf(jlong handle)
 {
-    return *handleToPointer<ObjectHandle>(handle)->object;
+    return static_cast<T&>(*handleToPointer<ObjectHandle>(handle)->object);
 }
 
 // A new cell sharing ownership of `object`: the handle a constructor native returns.
