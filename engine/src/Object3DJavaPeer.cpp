@@ -6,7 +6,8 @@
 // refers to the peers of what its object refers to, the way the engine objects do (the
 // binding keeps those references), so a scene that Java drops is garbage as a whole.
 //
-// The binding calls these under its library lock, one thread at a time; an object's last
+// The binding calls these for an object on one thread at a time: under its library lock, or
+// while no other thread can reach the object yet (a load making its peers); an object's last
 // owner may be any thread, hence the release rule of releaseJavaGlobalRef.
 #include "ombrix_m3g/Object3D.h"
 
