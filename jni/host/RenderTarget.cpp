@@ -334,9 +334,12 @@ void presentRenderTarget()
 {
     Target& t = target();
     eglWaitNative(EGL_CORE_NATIVE_ENGINE);
-    if (windowAlive(t))
-        eglSwapBuffers(t.display, t.surface);
+    const bool swapped = windowAlive(t) && eglSwapBuffers(t.display, t.surface);
     eglWaitClient();
+    // The swap only sends the frame; until the server has taken it, another client reading the
+    // window (a screen reader, a test) may still see the frame before.
+    if (swapped && !xConnectionLost())
+        XSync(t.xDisplay, False);
     letGo(t);
     pumpMessages(t);
 }

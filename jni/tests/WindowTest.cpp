@@ -8,8 +8,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <sys/socket.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace scenebridge_test;
@@ -79,6 +84,16 @@ uint32_t pixelAt(Display* d, Window w, int x, int y)
     const uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
     XDestroyImage(image);
     return pixel;
+}
+
+// The X server's process, from the credentials of a local connection; 0 when unknown.
+pid_t serverProcess(Display* d)
+{
+    ucred credentials = {};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(ConnectionNumber(d), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return 0;
+    return credentials.pid;
 }
 
 class Window_ : public ::testing::Test {
@@ -182,6 +197,38 @@ TEST_F(Window_, TheWindowHasADepthBuffer)
     ASSERT_EQ(1u, children.size());
     const XWindowFacts child = factsOf(display, children[0]);
     EXPECT_EQ(0xFF0000u, pixelAt(display, children[0], child.width / 2, child.height / 2));
+}
+
+// Another client (a screen reader, a test) reading the window once the release has returned sees
+// the new frame: the release waits for the server to take it. The server is paused across the
+// release, so a release that only sends the frame returns before the server resumes. The window
+// is made small first: a frame that fits the connection's buffer is sent without the server's help.
+TEST_F(Window_, TheReleaseReturnsOnceTheServerHasTheFrame)
+{
+    ASSERT_EQ("", renderFrame());
+    XResizeWindow(display, findMainWindow(display), 64, 48);
+    XSync(display, False);
+    ASSERT_EQ("", renderFrame()) << "the release that follows the child to the new size";
+    const pid_t server = serverProcess(display);
+    ASSERT_GT(server, 0) << "the private server is local";
+    call("bindTarget", "(Ljava/lang/Object;)V", g3d);
+    ASSERT_EQ("", takeJavaException(env));
+    call("render", "(Ljavax/microedition/m3g/World;)V", world);
+    ASSERT_EQ("", takeJavaException(env));
+
+    using Clock = std::chrono::steady_clock;
+    ASSERT_EQ(0, kill(server, SIGSTOP));
+    Clock::time_point resumed;
+    std::thread resume([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        resumed = Clock::now();
+        kill(server, SIGCONT);
+    });
+    call("releaseTarget", "()V");
+    const Clock::time_point returned = Clock::now();
+    resume.join();
+    ASSERT_EQ("", takeJavaException(env));
+    EXPECT_TRUE(returned >= resumed) << "the release returned while the server was paused";
 }
 
 TEST_F(Window_, ClosingTheWindowIsSurvived)
