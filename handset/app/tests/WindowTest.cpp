@@ -12,8 +12,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -112,4 +115,35 @@ TEST(WindowTest, TheEarlierBuildShowsBitmapThreeOnPanelTwo)
     x.key("Tesserine", XK_Up);
     x.key("Tesserine", XK_Return);
     EXPECT_EQ(app.wait(std::chrono::seconds(20)), 0);
+}
+
+// A program's window may go away between the moment the tests find it and the moment they
+// send it a key or read it (a second start giving way, an Exit): that is no error of the test.
+TEST(WindowTest, WindowsThatGoAwayMeanwhileAreNoErrorForTheUserOrTheScreenshots)
+{
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    std::atomic<bool> done{false};
+    std::thread churn([&done] {
+        Display* d = XOpenDisplay(nullptr);
+        while (!done) {
+            const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 64, 0, 0, 0);
+            XStoreName(d, w, "Brief");
+            XMapWindow(d, w);
+            XSync(d, False);
+            XDestroyWindow(d, w);
+            XSync(d, False);
+        }
+        XCloseDisplay(d);
+    });
+    RgbImage image;
+    std::string error;
+    for (int i = 0; i < 300; ++i) {
+        x.key("Brief", XK_F2);
+        x.close("Brief");
+        captureWindow("Brief", image, error);
+    }
+    done = true;
+    churn.join();
+    EXPECT_EQ(x.count("Brief"), 0) << "still working";
 }

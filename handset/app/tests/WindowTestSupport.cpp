@@ -189,6 +189,8 @@ int XClient::count(const std::string& title)
 void XClient::key(const std::string& title, unsigned long keySym)
 {
     const Window window = find(title);
+    if (window == 0)
+        return; // a send to window 0 would reach whatever is under the pointer
     for (int type : {KeyPress, KeyRelease}) {
         XEvent event{};
         event.xkey.type = type;
@@ -207,6 +209,8 @@ void XClient::close(const std::string& title)
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = find(title);
+    if (event.xclient.window == 0)
+        return;
     event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));

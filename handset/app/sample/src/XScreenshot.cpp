@@ -13,6 +13,26 @@
 namespace handscene {
 namespace {
 
+XErrorHandler g_earlierHandler = nullptr;
+
+// A window found by title may be gone by the time it is read or sent to: its program gave way or
+// ended meanwhile. Errors that say so are expected; any other goes to the handler before.
+int ignoreWindowsGone(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch)
+        return 0;
+    return g_earlierHandler != nullptr ? g_earlierHandler(display, error) : 0;
+}
+
+void expectWindowsToGo()
+{
+    static const bool installed = [] {
+        g_earlierHandler = XSetErrorHandler(ignoreWindowsGone);
+        return true;
+    }();
+    (void)installed;
+}
+
 // Every window titled `title` at or below `window`, in tree order.
 void collectTitled(Display* display, Window window, const std::string& title, std::vector<unsigned long>& found)
 {
@@ -47,6 +67,7 @@ int shiftOf(unsigned long mask)
 
 std::vector<unsigned long> titledWindows(Display* display, const std::string& title)
 {
+    expectWindowsToGo();
     std::vector<unsigned long> found;
     collectTitled(display, DefaultRootWindow(display), title, found);
     return found;

@@ -17,7 +17,9 @@ struct RgbImage {
 };
 
 // The windows titled `title` anywhere in the window tree of `display` (also inside a window
-// manager's frame), in tree order; the first of them, or 0.
+// manager's frame), in tree order; the first of them, or 0. From the first call on, X errors
+// of this process that say a window is gone (as one found may be by the time it is used) are
+// ignored.
 std::vector<unsigned long> titledWindows(_XDisplay* display, const std::string& title);
 unsigned long findTitledWindow(_XDisplay* display, const std::string& title);
 
