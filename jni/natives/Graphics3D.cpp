@@ -1,6 +1,7 @@
 #include "javax_microedition_m3g_Graphics3D.h"
 
 #include "Handles.h"
+#include "LocalRef.h"
 #include "NativeCall.h"
 #include "Peers.h"
 #include "RenderTarget.h"
@@ -42,13 +43,34 @@ void forgetBoundTarget(JNIEnv* env)
     }
 }
 
+// java.lang.Thread and the two of its methods that a bind calls, looked up once.
+struct ThreadMethods {
+    jclass thread;
+    jmethodID currentThread;
+    jmethodID isAlive;
+};
+
+ThreadMethods lookUpThreadMethods(JNIEnv* env)
+{
+    ThreadMethods found;
+    found.thread = globalClass(env, "java/lang/Thread");
+    found.currentThread = env->GetStaticMethodID(found.thread, "currentThread", "()Ljava/lang/Thread;");
+    stopIfPending(env);
+    found.isAlive = env->GetMethodID(found.thread, "isAlive", "()Z");
+    stopIfPending(env);
+    return found;
+}
+
+const ThreadMethods& threadMethods(JNIEnv* env)
+{
+    static const ThreadMethods found = lookUpThreadMethods(env);
+    return found;
+}
+
 jobject currentJavaThread(JNIEnv* env)
 {
-    jclass threadClass = env->FindClass("java/lang/Thread");
-    stopIfPending(env);
-    jmethodID current = env->GetStaticMethodID(threadClass, "currentThread", "()Ljava/lang/Thread;");
-    jobject thread = current != nullptr ? env->CallStaticObjectMethod(threadClass, current) : nullptr;
-    env->DeleteLocalRef(threadClass);
+    const ThreadMethods& methods = threadMethods(env);
+    jobject thread = env->CallStaticObjectMethod(methods.thread, methods.currentThread);
     stopIfPending(env);
     return thread;
 }
@@ -59,11 +81,7 @@ void awaitAnEndedHolder(JNIEnv* env)
 {
     if (g_bindingThread == nullptr)
         return;
-    jclass threadClass = env->FindClass("java/lang/Thread");
-    stopIfPending(env);
-    jmethodID isAlive = env->GetMethodID(threadClass, "isAlive", "()Z");
-    const bool ended = isAlive != nullptr && env->CallBooleanMethod(g_bindingThread, isAlive) == JNI_FALSE;
-    env->DeleteLocalRef(threadClass);
+    const bool ended = env->CallBooleanMethod(g_bindingThread, threadMethods(env).isAlive) == JNI_FALSE;
     stopIfPending(env);
     if (ended)
         awaitRenderTargetLetGo(2000);

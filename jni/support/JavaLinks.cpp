@@ -29,17 +29,6 @@ struct LinkIds {
     jmethodID unlinkChild;
 };
 
-jclass globalClass(JNIEnv* env, const char* name)
-{
-    jclass local = env->FindClass(name);
-    stopIfPending(env);
-    jclass global = static_cast<jclass>(env->NewGlobalRef(local));
-    env->DeleteLocalRef(local);
-    if (global == nullptr)
-        raiseJava(java_exception::OutOfMemory, "no global reference for " + std::string(name));
-    return global;
-}
-
 template <class Id>
 Id checked(JNIEnv* env, Id id)
 {

@@ -6,7 +6,7 @@
 // transforms cached on shared ancestors, an appearance's user list, animation scratch, GL
 // names to delete), and Java cannot tell where one thread's objects end and another's begin.
 //
-// Uncontended it costs one compare-and-swap to take and one exchange to give back. A thread
+// Uncontended it costs one compare-and-swap to take and one fetch-and-add to give back. A thread
 // that finds it taken spins first, backing off more each time, since most natives are short:
 // the thread that just gave the lock back mostly takes it again for its next call, which
 // keeps the lock on one core while threads call in turn. Only a thread that spun long enough

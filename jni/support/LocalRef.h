@@ -1,7 +1,11 @@
 #ifndef SCENEBRIDGE_LOCALREF_H
 #define SCENEBRIDGE_LOCALREF_H
 
+#include "ExceptionBridge.h"
+
 #include <jni.h>
+
+#include <string>
 
 namespace scenebridge {
 
@@ -23,6 +27,17 @@ private:
     JNIEnv* m_env;
     jobject m_ref;
 };
+
+// The class as a global reference, for a look-up done once; throws when it cannot be had.
+inline jclass globalClass(JNIEnv* env, const char* name)
+{
+    LocalRef local(env, env->FindClass(name));
+    stopIfPending(env);
+    jclass global = static_cast<jclass>(env->NewGlobalRef(local.get()));
+    if (global == nullptr)
+        raiseJava(java_exception::OutOfMemory, "no global reference for " + std::string(name));
+    return global;
+}
 
 }
 

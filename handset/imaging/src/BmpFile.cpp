@@ -2,7 +2,6 @@
 
 #include "handscene/platform/DataFile.h"
 
-
 namespace handscene {
 namespace {
 

@@ -38,7 +38,7 @@ public class PeerReachabilityTest {
         WeakReference<Ship> nested = adopt(fleet, new Ship("nested"), null);
         fleet = null;
 
-        collect(5);
+        Scenes.collect(5);
 
         Node first = world.getChild(0);
         assertNotNull("the peer is still the ship", direct.get());
@@ -64,7 +64,7 @@ public class PeerReachabilityTest {
         child = null;
 
         for (int round = 0; round < 20 && (alone.get() != null || belowADroppedParent.get() != null); ++round)
-            collect(1);
+            Scenes.collect(1);
         assertNull("a node's user object", alone.get());
         assertNull("the user object of a node in a dropped group", belowADroppedParent.get());
         assertNull("the node in the dropped group", childRef.get());
@@ -116,7 +116,7 @@ public class PeerReachabilityTest {
 
         Group copy = (Group) original.duplicate();
         original = null;
-        collect(3);
+        Scenes.collect(3);
         assertSame(top, copy.getUserObject());
         Group copiedChild = (Group) copy.getChild(0);
         assertNull(copiedChild.getUserObject());
@@ -139,21 +139,8 @@ public class PeerReachabilityTest {
         return new WeakReference<>(entity);
     }
 
-    // Collections, each followed by a call into the library that releases what it freed.
-    static void collect(int rounds) {
-        for (int i = 0; i < rounds; ++i) {
-            System.gc();
-            try {
-                Thread.sleep(50);
-            } catch (InterruptedException e) {
-                throw new AssertionError(e);
-            }
-            new Group().getUserID();
-        }
-    }
-
     private static long[] settle() throws IOException {
-        collect(6);
+        Scenes.collect(6);
         Runtime runtime = Runtime.getRuntime();
         return new long[] {runtime.totalMemory() - runtime.freeMemory(), residentBytes()};
     }

@@ -73,7 +73,7 @@ public class SceneCollectionTest {
         }
         for (int i = 0; i < 50; ++i)
             dropped.add(new WeakReference<>(Levels.build(true)));
-        collect(3);
+        Scenes.collect(3);
         int alive = 0;
         for (WeakReference<World> world : dropped)
             if (world.get() != null)
@@ -95,7 +95,7 @@ public class SceneCollectionTest {
         leaf = null;
         int collections = 0;
         while (leafRef.get() != null && collections < 10) {
-            collect(1);
+            Scenes.collect(1);
             ++collections;
         }
         assertTrue("collections until the leaf went: " + collections, collections <= 3);
@@ -112,16 +112,12 @@ public class SceneCollectionTest {
             turrets.add(turret);
         }
         ship = null;
-        collect(3);
+        Scenes.collect(3);
         Node parent = turrets.get(0).getParent();
         assertNotNull("the ship went", parent);
         assertEquals("Argo", ((Ship) parent).name);
         for (Node turret : turrets)
             assertSame(parent, turret.getParent());
         assertEquals(3, ((Group) parent).getChildCount());
-    }
-
-    private static void collect(int rounds) {
-        PeerReachabilityTest.collect(rounds);
     }
 }

@@ -43,6 +43,19 @@ final class Scenes {
         void run() throws Throwable;
     }
 
+    // Collections, each followed by a call into the library that releases what it freed.
+    static void collect(int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            System.gc();
+            try {
+                Thread.sleep(50);
+            } catch (InterruptedException e) {
+                throw new AssertionError(e);
+            }
+            new Group().getUserID();
+        }
+    }
+
     // Collects garbage until `collected` says it is done; false when it never is.
     static boolean collectUntil(java.util.function.BooleanSupplier collected) throws InterruptedException {
         for (int i = 0; i < 50; ++i) {
