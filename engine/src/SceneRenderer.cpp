@@ -20,6 +20,13 @@ namespace ombrix_m3g {
 
 namespace {
 
+// Queues the appearance in its layer with the mesh that uses it (none for a bare queueing).
+void queueWith(const boost::shared_ptr<Appearance>& appearance, Mesh* mesh)
+{
+    const int index = 2 * appearance->getLayer() + 126 + (isOpaqueAppearance(*appearance) ? 0 : 1);
+    s_renderLayers[index].add(appearance, mesh);
+}
+
 void collectOne(const boost::shared_ptr<Node>& parent, const boost::shared_ptr<Node>& node)
 {
     if (parent != node) {
@@ -31,7 +38,8 @@ void collectOne(const boost::shared_ptr<Node>& parent, const boost::shared_ptr<N
     }
     if (Mesh* mesh = dynamic_cast<Mesh*>(node.get()))
         for (int i = 0; i < mesh->getSubmeshCount(); ++i)
-            queueAppearance(mesh->getAppearance(i), node);
+            if (const boost::shared_ptr<Appearance>& appearance = mesh->getAppearance(i))
+                queueWith(appearance, mesh);
 }
 
 }
@@ -53,12 +61,11 @@ bool isOpaqueAppearance(const Appearance& appearance)
     return !mode || mode->getBlending() == CompositingMode::REPLACE;
 }
 
-void queueAppearance(const boost::shared_ptr<Appearance>& appearance, const boost::shared_ptr<Node>&)
+// The mesh is queued with the appearance: a pass draws only the meshes it collected.
+void queueAppearance(const boost::shared_ptr<Appearance>& appearance, const boost::shared_ptr<Node>& node)
 {
-    if (!appearance)
-        return;
-    const int index = 2 * appearance->getLayer() + 126 + (isOpaqueAppearance(*appearance) ? 0 : 1);
-    s_renderLayers[index].add(appearance);
+    if (appearance)
+        queueWith(appearance, dynamic_cast<Mesh*>(node.get()));
 }
 
 // Depth first, children in index order, without recursion: a tree of any depth is collected.
@@ -127,15 +134,18 @@ void drawScene(Graphics3D& g3d, const boost::shared_ptr<Node>& node, const Trans
     for (RenderLayer& layer : s_renderLayers) {
         while (const boost::shared_ptr<Appearance> appearance = layer.next().lock()) {
             applyAppearance(g3d, appearance);
-            for (const boost::shared_ptr<Node>& user : appearance->getUsers()) {
-                if (!isInScope(*user, cameraScope) || !user->isInheritedRenderingEnabled())
+            // The meshes of this tree that use it, not every user it has: a pooled mesh out of
+            // the tree, or one of another World, is not drawn, and costs this frame nothing.
+            const RenderLayer::MeshRange meshes = layer.meshesOf(*appearance);
+            for (Mesh* const* it = meshes.first; it != meshes.second; ++it) {
+                Mesh& mesh = **it;
+                if (!isInScope(mesh, cameraScope) || !mesh.isInheritedRenderingEnabled())
                     continue;
-                applyLightScope(g3d, user->getScope());
-                Transform userToRoot;
-                user->getToRootTransform(userToRoot);
-                ScopedMatrix userMatrix(GL_MODELVIEW, userToRoot);
-                if (Mesh* mesh = dynamic_cast<Mesh*>(user.get()))
-                    drawMesh(appearance, *mesh);
+                applyLightScope(g3d, mesh.getScope());
+                Transform meshToRoot;
+                mesh.getToRootTransform(meshToRoot);
+                ScopedMatrix meshMatrix(GL_MODELVIEW, meshToRoot);
+                drawMesh(appearance, mesh);
             }
         }
         layer.clear();

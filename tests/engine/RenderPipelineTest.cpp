@@ -284,20 +284,61 @@ TEST_F(RenderPipeline, EveryUserOfAnAppearanceIsDrawnOnceAndDeadUsersAreSkipped)
     EXPECT_TRUE(pixelIs(32, window(25), 0x000000));
 }
 
-TEST_F(RenderPipeline, AMeshOutsideTheRenderedTreeThatSharesAnAppearanceIsDrawnToo)
+// A game's pooled enemy taken out of its level, a mesh never added, and the previous level's
+// marker share the level's appearance: only the level's own meshes are drawn, in both forms of
+// render.
+TEST_F(RenderPipeline, OnlyTheMeshesOfTheRenderedTreeAreDrawn)
 {
-    Scene scene;
+    Scene level;
     auto shared = Appearance::create();
-    scene.world->addChild(ombrix_test::makeRectangle(-28, -8, -12, 8, 0, RED, shared));
-    auto outside = ombrix_test::makeRectangle(12, -8, 28, 8, 0, RED, shared);
-    auto outsideHidden = ombrix_test::makeRectangle(-8, 12, 8, 28, 0, RED, shared);
-    outsideHidden->setScope(0); // its scope still counts
+    level.world->addChild(ombrix_test::makeRectangle(-28, -8, -12, 8, 0, RED, shared));
+    auto pooled = ombrix_test::makeRectangle(12, -8, 28, 8, 0, RED, shared);
+    level.world->addChild(pooled);
+    auto parentless = ombrix_test::makeRectangle(-8, 12, 8, 28, 0, RED, shared);
+    Scene previous;
+    previous.world->addChild(ombrix_test::makeRectangle(-8, -28, 8, -12, 0, RED, shared));
+
     BoundTarget target;
-    target.g3d().render(scene.world);
+    target.g3d().render(previous.world);
+    target.g3d().render(level.world);
+    level.world->removeChild(pooled);
+    glCalls::reset();
+    target.g3d().render(level.world);
+    EXPECT_EQ(draws(), 1);
     EXPECT_TRUE(pixelIs(window(-20), 32, 0xFF0000));
-    EXPECT_TRUE(pixelIs(window(20), 32, 0xFF0000));
-    EXPECT_TRUE(pixelIs(32, window(20), 0x000000));
-    EXPECT_EQ(draws(), 2);
+    EXPECT_TRUE(pixelIs(window(20), 32, 0x000000)) << "the mesh taken out of the level";
+    EXPECT_TRUE(pixelIs(32, window(20), 0x000000)) << "the mesh never added";
+    EXPECT_TRUE(pixelIs(32, window(-20), 0x000000)) << "the previous level's mesh";
+
+    auto group = Group::create();
+    group->addChild(ombrix_test::makeRectangle(-8, -8, 8, 8, 0, GREEN, shared));
+    fillTarget();
+    glCalls::reset();
+    target.g3d().render(boost::shared_ptr<Node>(group), nullptr);
+    EXPECT_EQ(draws(), 1);
+    EXPECT_TRUE(pixelIs(32, 32, 0x00FF00));
+    EXPECT_TRUE(pixelIs(window(-20), 32, FILL));
+}
+
+// Within one appearance the meshes go in the order in which the appearance lists its users.
+TEST_F(RenderPipeline, MeshesSharingAnAppearanceAreDrawnInTheOrderOfItsUsers)
+{
+    for (int round = 0; round < 4; ++round) {
+        Scene scene;
+        auto shared = appearanceIn(0, CompositingMode::REPLACE); // no depth test: the later draw wins
+        auto red = ombrix_test::makeRectangle(-16, -16, 16, 16, 0, RED, shared);
+        auto green = ombrix_test::makeRectangle(-16, -16, 16, 16, 0, GREEN, shared);
+        scene.world->addChild(round % 2 == 0 ? red : green);
+        scene.world->addChild(round % 2 == 0 ? green : red);
+        const Appearance::UserSet users = shared->getUsers();
+        ASSERT_EQ(users.size(), 2u);
+        const uint32_t last = *users.rbegin() == red ? 0xFF0000 : 0x00FF00;
+        BoundTarget target;
+        glCalls::reset();
+        target.g3d().render(scene.world);
+        EXPECT_EQ(draws(), 2);
+        EXPECT_TRUE(pixelIs(32, 32, last)) << "round " << round;
+    }
 }
 
 TEST_F(RenderPipeline, ASubmeshWithoutAppearanceIsNotDrawnAndSubmeshesSharingOneAreDrawnTogether)

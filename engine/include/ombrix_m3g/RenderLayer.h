@@ -1,29 +1,52 @@
 #ifndef OMBRIX_M3G_RENDERLAYER_H
 #define OMBRIX_M3G_RENDERLAYER_H
 
+#include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace ombrix_m3g {
 
 class Appearance;
+class Mesh;
 
-// One entry of the renderer's layer table: the appearances queued in this layer during the
-// current frame, chained through Appearance::nextInLayer, each once. All links are weak.
+// One entry of the layer table: the appearances queued in this layer during the current pass,
+// chained through Appearance::nextInLayer, each once, and for each the meshes of the rendered
+// tree that use it. All links to appearances are weak.
+//
+// The meshes are held by address only: the tree being rendered holds them for the whole pass,
+// and a layer is emptied before the next pass looks at it.
 struct RenderLayer {
+    typedef std::pair<Mesh* const*, Mesh* const*> MeshRange;
+
     boost::weak_ptr<Appearance> m_first;
     boost::weak_ptr<Appearance> m_last;
     boost::weak_ptr<Appearance> m_cursor;
-    // The chain's members, so that a duplicate is found without walking the chain. Addresses
-    // are compared only between a pass's collection and its drawing, while the scene holds the
-    // appearances; the layer is emptied before and after.
-    std::unordered_set<const Appearance*> m_members;
+    // The chain's members with the order in which they were queued, so that a duplicate is
+    // found without walking the chain. Addresses are compared only between a pass's
+    // collection and its drawing, while the scene holds the appearances.
+    std::unordered_map<const Appearance*, unsigned> m_members;
+    // (member order, mesh) for every submesh queued; sorted once before the layer is drawn.
+    std::vector<std::pair<unsigned, Mesh*>> m_meshes;
+    std::vector<Mesh*> m_sortedMeshes;
+    bool m_sorted = false;
 
-    void add(const boost::shared_ptr<Appearance>& appearance);
+    // Queues the appearance, and the mesh with it when one is given.
+    void add(const boost::shared_ptr<Appearance>& appearance, Mesh* mesh = nullptr);
     // The next appearance to draw; empty when the layer is exhausted.
     boost::weak_ptr<Appearance> next();
+    // The meshes queued with the appearance, each once, in the order in which the appearance
+    // lists its users.
+    MeshRange meshesOf(const Appearance& appearance);
     void clear();
+
+private:
+    void sortMeshes();
+    // Where each member's meshes start in m_sortedMeshes, by member order (one more at the end).
+    std::vector<size_t> m_runStarts;
 };
 
 constexpr int RENDER_LAYER_COUNT = 256;

@@ -16,7 +16,8 @@ class World;
 
 // The scene pass: brings the inherited transforms, alpha factors and rendering flags below the
 // rendered node up to date while queueing every submesh's appearance into its render layer,
-// then draws the layers in order, appearance by appearance, each with the nodes that use it.
+// then draws the layers in order, appearance by appearance, each with the meshes of the tree
+// that use it.
 void drawWorld(Graphics3D& g3d, const boost::shared_ptr<World>& world);
 void drawScene(Graphics3D& g3d, const boost::shared_ptr<Node>& node, const Transform* transform);
 void collectNode(const boost::shared_ptr<Node>& parent, const boost::shared_ptr<Node>& node);
