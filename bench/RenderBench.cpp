@@ -1,11 +1,14 @@
 // Rendering a World of 1,000 meshes sharing 10 appearances, beside a baseline that issues the
 // same kind of OpenGL ES calls straight from prepared data. The difference is the engine's own
-// cost per frame: scene collection, layers, state caches and vertex set-up.
+// cost per frame: scene collection, layers, state caches and vertex set-up. And a World whose
+// appearance many meshes outside it share, against the same World alone.
 #include "GlCallCounter.h"
 #include "GlContext.h"
 #include "TestScenes.h"
 #include "ThousandMeshWorld.h"
 
+#include "ombrix_m3g/Appearance.h"
+#include "ombrix_m3g/Camera.h"
 #include "ombrix_m3g/Graphics3D.h"
 #include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/VertexArray.h"
@@ -117,7 +120,38 @@ void BM_RenderSameCallsDirectly(benchmark::State& state)
     }
 }
 
+// A 300-mesh World whose meshes share one appearance, beside the given number of other live
+// meshes that share it too (a game's pooled meshes, other levels): a frame of the World costs
+// the same however many there are (compare the arguments 0 and 30000).
+void BM_RenderWorldBesideMeshesSharingItsAppearance(benchmark::State& state)
+{
+    ombrix_test::glContext();
+    const int WORLD_MESHES = 300;
+    auto world = World::create();
+    auto camera = ombrix_test::makeOrthoCamera(32);
+    world->addChild(camera);
+    world->setActiveCamera(camera);
+    auto shared = Appearance::create();
+    for (int i = 0; i < WORLD_MESHES; ++i) {
+        const int x = i % 20 * 3 - 30;
+        const int y = i / 20 * 3 - 30;
+        world->addChild(ombrix_test::makeRectangle(x, y, x + 2, y + 2, 0, 0xFF00FF00, shared));
+    }
+    std::vector<boost::shared_ptr<Mesh>> others;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        others.push_back(ombrix_test::makeRectangle(-1, -1, 1, 1, 0, 0xFFFF0000, shared));
+    ombrix_test::BoundTarget target;
+    for (int i = 0; i < WARM_UP_FRAMES; ++i)
+        target.g3d().render(world);
+    glFinish();
+    for (auto _ : state) {
+        target.g3d().render(world);
+        glFinish();
+    }
+}
+
 BENCHMARK(BM_RenderSameCallsDirectly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderWorldBesideMeshesSharingItsAppearance)->Arg(0)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderWorldThroughEngine)->Unit(benchmark::kMillisecond);
 
 }

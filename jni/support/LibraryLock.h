@@ -9,11 +9,17 @@
 // Uncontended it costs one compare-and-swap to take and one fetch-and-add to give back. A thread
 // that finds it taken spins first, backing off more each time, since most natives are short:
 // the thread that just gave the lock back mostly takes it again for its next call, which
-// keeps the lock on one core while threads call in turn. Only a thread that spun long enough
-// sleeps on a futex: one that saw no other thread take or give back the lock for a while,
-// which a long native (a frame, a load handed over) holds. Only when one sleeps does giving
-// the lock back make a system call.
+// keeps the lock on one core while threads call in turn.
+//
+// Eventually fair: a waiter that has waited longer than a short native takes (the lock stood
+// still for a while: a frame, a load's linking) or that kept losing it for a long time joins a
+// queue, and the thread that gives the lock back hands it to the queue's oldest waiter instead
+// of letting it go: a thread that calls again at once cannot take it back first. Only then does
+// giving the lock back cost more than the fetch-and-add, and a system call only for a waiter
+// that went to sleep.
 #include <atomic>
+#include <chrono>
+#include <mutex>
 
 namespace scenebridge {
 
@@ -27,21 +33,40 @@ public:
     }
     void unlock()
     {
-        // Sequentially consistent, so that a thread going to sleep either sees the lock free
-        // or is seen here.
+        // Sequentially consistent, as is a waiter's queueing: a thread that gives the lock back
+        // either sees the waiter queued or the waiter sees the lock free.
+        if (m_queued.load() != 0) {
+            handOver();
+            return;
+        }
         m_turn.fetch_add(1);
-        if (m_sleepers.load() != 0)
-            wakeOne();
+        if (m_queued.load() != 0)
+            serveAfterRelease();
     }
 
 private:
-    // Odd while taken; every take and give-back counts one, so a waiter sees the lock move.
+    struct Waiter;
+
+    // Odd while taken; every take and give-back counts one (a handover two), so a waiter sees
+    // the lock move.
     static bool isTaken(unsigned turn) { return (turn & 1) != 0; }
+    bool tryTake();
+    // Takes the lock unless it is taken; never fails spuriously.
+    bool takeIfFree();
     void lockContended();
-    void wakeOne();
+    // Joins the queue, or takes the lock when it went free meanwhile; true once it is taken.
+    bool enqueueOrTake(Waiter& waiter);
+    void waitForHandover(Waiter& waiter);
+    void handOver();
+    void serveAfterRelease();
+    // Under m_queueLock: the oldest waiter leaves the queue, owning the lock.
+    void giveToOldest();
 
     std::atomic<unsigned> m_turn{0};
-    std::atomic<int> m_sleepers{0};
+    std::atomic<int> m_queued{0};
+    std::mutex m_queueLock;
+    Waiter* m_oldest = nullptr;
+    Waiter* m_newest = nullptr;
 };
 
 // The library's lock. Constant-initialised and trivially destroyed: there from before the first
