@@ -26,6 +26,8 @@ const char* const BOUND_ELSEWHERE =
     "Exception: GLDrawable already bound on another thread.  releaseTarget must be called on that thread first";
 const char* const RELEASED_ELSEWHERE =
     "Exception: GLDrawable bound on another thread.  releaseTarget must be called on that thread";
+const char* const USED_ELSEWHERE =
+    "Exception: GLDrawable bound on another thread.  Rendering calls must be made on that thread";
 
 // The size of the top-level window when it first opens.
 const int DEFAULT_WIDTH = 640;
@@ -322,12 +324,26 @@ void dropRenderTarget()
     letGo(target());
 }
 
-void checkRenderTargetRelease()
+namespace {
+
+void checkNotHeldElsewhere(const char* message)
 {
     Target& t = target();
     std::lock_guard<std::mutex> guard(t.holderLock);
     if (heldByAnotherThread(t))
-        throw std::runtime_error(RELEASED_ELSEWHERE);
+        throw std::runtime_error(message);
+}
+
+}
+
+void checkRenderTargetRelease()
+{
+    checkNotHeldElsewhere(RELEASED_ELSEWHERE);
+}
+
+void checkRenderTargetUse()
+{
+    checkNotHeldElsewhere(USED_ELSEWHERE);
 }
 
 void presentRenderTarget()

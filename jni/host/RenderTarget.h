@@ -36,6 +36,11 @@ void dropRenderTarget();
 // (std::runtime_error otherwise).
 void checkRenderTargetRelease();
 
+// Before a call that draws into the bound target or changes its viewport or depth range: the
+// context is current on the holder alone, so a call from another thread would draw nowhere and
+// spoil what it uploads (std::runtime_error). With no target held the call goes on as usual.
+void checkRenderTargetUse();
+
 // After Graphics3D::releaseTarget: wait for native rendering, swap, wait for the client API,
 // let go of the target (any thread may bind next) and process the windows' pending events.
 // Reports nothing, even without a surface.

@@ -34,8 +34,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_AnimationTrack_setControllerN
                                                                                  jlong controller)
 {
     runNative(env, [&] {
-        self(t).setController(handleTo<AnimationController>(controller));
-        relinkReferences(env, t);
+        changeReferences(env, t, [&] { self(t).setController(handleTo<AnimationController>(controller)); });
     });
 }
 

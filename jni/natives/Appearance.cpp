@@ -42,8 +42,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setCompositingMode
                                                                                   jlong mode)
 {
     runNative(env, [&] {
-        objectOf<Appearance>(appearance).setCompositingMode(handleTo<CompositingMode>(mode));
-        relinkReferences(env, appearance);
+        changeReferences(env, appearance,
+                         [&] { objectOf<Appearance>(appearance).setCompositingMode(handleTo<CompositingMode>(mode)); });
     });
 }
 
@@ -55,8 +55,7 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Appearance_getFogN(JNIEnv*
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setFogN(JNIEnv* env, jclass, jlong appearance, jlong fog)
 {
     runNative(env, [&] {
-        objectOf<Appearance>(appearance).setFog(handleTo<Fog>(fog));
-        relinkReferences(env, appearance);
+        changeReferences(env, appearance, [&] { objectOf<Appearance>(appearance).setFog(handleTo<Fog>(fog)); });
     });
 }
 
@@ -69,8 +68,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setMaterialN(JNIEn
                                                                            jlong material)
 {
     runNative(env, [&] {
-        objectOf<Appearance>(appearance).setMaterial(handleTo<Material>(material));
-        relinkReferences(env, appearance);
+        changeReferences(env, appearance,
+                         [&] { objectOf<Appearance>(appearance).setMaterial(handleTo<Material>(material)); });
     });
 }
 
@@ -83,8 +82,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setPolygonModeN(JN
                                                                               jlong mode)
 {
     runNative(env, [&] {
-        objectOf<Appearance>(appearance).setPolygonMode(handleTo<PolygonMode>(mode));
-        relinkReferences(env, appearance);
+        changeReferences(env, appearance,
+                         [&] { objectOf<Appearance>(appearance).setPolygonMode(handleTo<PolygonMode>(mode)); });
     });
 }
 
@@ -102,8 +101,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Appearance_setTextureN(JNIEnv
     runNative(
         env,
         [&] {
-            objectOf<Appearance>(appearance).setTexture(index, handleTo<Texture2D>(texture));
-            relinkReferences(env, appearance);
+            changeReferences(env, appearance,
+                             [&] { objectOf<Appearance>(appearance).setTexture(index, handleTo<Texture2D>(texture)); });
         },
         as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }

@@ -61,8 +61,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Background_setImageN(JNIEnv* 
     runNative(
         env,
         [&] {
-            objectOf<Background>(background).setImage(handleTo<Image2D>(image));
-            relinkReferences(env, background);
+            changeReferences(env, background,
+                             [&] { objectOf<Background>(background).setImage(handleTo<Image2D>(image)); });
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }

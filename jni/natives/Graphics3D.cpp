@@ -115,14 +115,17 @@ void bindTarget(JNIEnv* env, jlong g, jobject target, BindForm form, bool depthB
     env->DeleteLocalRef(thread);
 }
 
-// After a change of the camera or lights: the Java object keeps theirs reachable.
-void relinkCameraAndLights(JNIEnv* env, jlong g)
+// Changes the camera or lights, and the Java object's links to them with it: when Java cannot
+// make room, the camera and lights stay as they were.
+template <class Change>
+void changeCameraAndLights(JNIEnv* env, jlong g, Change&& change)
 {
-    jobject peer = graphics(g).getJavaPeer(env);
-    if (peer == nullptr)
+    LocalRef peer(env, graphics(g).getJavaPeer(env));
+    if (peer.get() == nullptr)
         stopIfPending(env);
-    relinkGraphics3D(env, peer, graphics(g));
-    env->DeleteLocalRef(peer);
+    CameraAndLightsRoom room(env, peer.get(), graphics(g));
+    change();
+    room.commit();
 }
 
 bool isBooleanProperty(const std::string& key)
@@ -223,9 +226,14 @@ JNIEXPORT jboolean JNICALL Java_javax_microedition_m3g_Graphics3D_isDepthBufferE
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setViewportN(JNIEnv* env, jclass, jlong g, jint x, jint y,
                                                                            jint width, jint height)
 {
-    runNative(env, [&] { graphics(g).setViewport(x, y, width, height); },
-              as<std::invalid_argument>(java_exception::IllegalArgument),
-              as<std::runtime_error>(java_exception::IllegalState));
+    runNative(
+        env,
+        [&] {
+            checkRenderTargetUse();
+            graphics(g).setViewport(x, y, width, height);
+        },
+        as<std::invalid_argument>(java_exception::IllegalArgument),
+        as<std::runtime_error>(java_exception::IllegalState));
 }
 
 JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_getViewportXN(JNIEnv* env, jclass, jlong g)
@@ -251,9 +259,14 @@ JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_getViewportHeightN
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setDepthRangeN(JNIEnv* env, jclass, jlong g, jfloat near,
                                                                              jfloat far)
 {
-    runNative(env, [&] { graphics(g).setDepthRange(near, far); },
-              as<std::invalid_argument>(java_exception::IllegalArgument),
-              as<std::runtime_error>(java_exception::IllegalState));
+    runNative(
+        env,
+        [&] {
+            checkRenderTargetUse();
+            graphics(g).setDepthRange(near, far);
+        },
+        as<std::invalid_argument>(java_exception::IllegalArgument),
+        as<std::runtime_error>(java_exception::IllegalState));
 }
 
 JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Graphics3D_getDepthRangeNearN(JNIEnv* env, jclass, jlong g)
@@ -268,9 +281,14 @@ JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Graphics3D_getDepthRangeFar
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_clearN(JNIEnv* env, jclass, jlong g, jlong background)
 {
-    runNative(env, [&] { graphics(g).clear(handleTo<Background>(background)); },
-              as<std::invalid_argument>(java_exception::IllegalArgument),
-              as<std::runtime_error>(java_exception::IllegalState));
+    runNative(
+        env,
+        [&] {
+            checkRenderTargetUse();
+            graphics(g).clear(handleTo<Background>(background));
+        },
+        as<std::invalid_argument>(java_exception::IllegalArgument),
+        as<std::runtime_error>(java_exception::IllegalState));
 }
 
 #define RENDER_CLAUSES                                                                              \
@@ -280,26 +298,39 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_clearN(JNIEnv* env
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJ(JNIEnv* env, jclass, jlong g, jlong world)
 {
-    runNative(env, [&] { graphics(g).render(handleTo<World>(world)); }, RENDER_CLAUSES);
+    runNative(
+        env,
+        [&] {
+            checkRenderTargetUse();
+            graphics(g).render(handleTo<World>(world));
+        },
+        RENDER_CLAUSES);
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJJ(JNIEnv* env, jclass, jlong g, jlong node,
                                                                            jlong transform)
 {
-    runNative(env, [&] { graphics(g).render(handleTo<Node>(node), ownedObjectOf<Transform>(transform)); },
-              RENDER_CLAUSES);
+    runNative(
+        env,
+        [&] {
+            checkRenderTargetUse();
+            graphics(g).render(handleTo<Node>(node), ownedObjectOf<Transform>(transform));
+        },
+        RENDER_CLAUSES);
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJJJJ(JNIEnv* env, jclass, jlong g,
                                                                              jlong vertices, jlong triangles,
                                                                              jlong appearance, jlong transform)
 {
-    runNative(env,
-              [&] {
-                  graphics(g).render(handleTo<VertexBuffer>(vertices), handleTo<IndexBuffer>(triangles),
-                                     handleTo<Appearance>(appearance), ownedObjectOf<Transform>(transform), -1);
-              },
-              RENDER_CLAUSES);
+    runNative(
+        env,
+        [&] {
+            checkRenderTargetUse();
+            graphics(g).render(handleTo<VertexBuffer>(vertices), handleTo<IndexBuffer>(triangles),
+                               handleTo<Appearance>(appearance), ownedObjectOf<Transform>(transform), -1);
+        },
+        RENDER_CLAUSES);
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJJJJI(JNIEnv* env, jclass, jlong g,
@@ -307,12 +338,14 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJJJJI(JN
                                                                               jlong appearance, jlong transform,
                                                                               jint scope)
 {
-    runNative(env,
-              [&] {
-                  graphics(g).render(handleTo<VertexBuffer>(vertices), handleTo<IndexBuffer>(triangles),
-                                     handleTo<Appearance>(appearance), ownedObjectOf<Transform>(transform), scope);
-              },
-              RENDER_CLAUSES);
+    runNative(
+        env,
+        [&] {
+            checkRenderTargetUse();
+            graphics(g).render(handleTo<VertexBuffer>(vertices), handleTo<IndexBuffer>(triangles),
+                               handleTo<Appearance>(appearance), ownedObjectOf<Transform>(transform), scope);
+        },
+        RENDER_CLAUSES);
 }
 
 #undef RENDER_CLAUSES
@@ -323,8 +356,9 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setCameraN(JNIEnv*
     runNative(
         env,
         [&] {
-            graphics(g).setCamera(handleTo<Camera>(camera), ownedObjectOf<Transform>(transform));
-            relinkCameraAndLights(env, g);
+            changeCameraAndLights(env, g, [&] {
+                graphics(g).setCamera(handleTo<Camera>(camera), ownedObjectOf<Transform>(transform));
+            });
         },
         as<std::underflow_error>(java_exception::Arithmetic));
 }
@@ -341,8 +375,10 @@ JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_addLightN(JNIEnv* 
     return runNative(
         env,
         [&] {
-            const int index = graphics(g).addLight(handleTo<Light>(light), ownedObjectOf<Transform>(transform));
-            relinkCameraAndLights(env, g);
+            int index = 0;
+            changeCameraAndLights(env, g, [&] {
+                index = graphics(g).addLight(handleTo<Light>(light), ownedObjectOf<Transform>(transform));
+            });
             return jint(index);
         },
         as<std::invalid_argument>(java_exception::NullPointer));
@@ -354,8 +390,9 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setLightN(JNIEnv* 
     runNative(
         env,
         [&] {
-            graphics(g).setLight(index, handleTo<Light>(light), ownedObjectOf<Transform>(transform));
-            relinkCameraAndLights(env, g);
+            changeCameraAndLights(env, g, [&] {
+                graphics(g).setLight(index, handleTo<Light>(light), ownedObjectOf<Transform>(transform));
+            });
         },
         as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }
@@ -376,7 +413,6 @@ JNIEXPORT jint JNICALL Java_javax_microedition_m3g_Graphics3D_getLightCountN(JNI
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_resetLightsN(JNIEnv* env, jclass, jlong g)
 {
     runNative(env, [&] {
-        graphics(g).resetLights();
-        relinkCameraAndLights(env, g);
+        changeCameraAndLights(env, g, [&] { graphics(g).resetLights(); });
     });
 }

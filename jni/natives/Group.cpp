@@ -44,6 +44,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Group_addChildN(JNIEnv* env, 
         [&] {
             const boost::shared_ptr<Node> node = handleTo<Node>(child);
             const bool linked = node && node->getParent().get() == &self(g);
+            if (!linked)
+                reserveChildLink(env, self(g)); // before the engine adds it
             self(g).addChild(node);
             if (!linked)
                 linkChild(env, self(g), *node);

@@ -8,6 +8,7 @@
 #include "ombrix_m3g/Loader.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 using namespace scenebridge;
@@ -30,6 +31,17 @@ jobjectArray peersOf(JNIEnv* env, const ObjectList& objects)
     return array;
 }
 
+// Whatever a file's content makes the engine refuse (a value out of range, a bad index, a
+// wrong reference) is invalid data: IOException with the engine's message, as a program that
+// loads a user's file expects.
+void loadFile(const char* name, ObjectList& objects)
+{
+    try {
+        ombrix_m3g::Loader::load(name, objects);
+    } catch (const std::logic_error& e) {
+        throw std::runtime_error(e.what());
+    }
+}
 }
 
 JNIEXPORT jobjectArray JNICALL Java_javax_microedition_m3g_Loader_loadN__Ljava_lang_String_2(JNIEnv* env, jclass,
@@ -44,11 +56,10 @@ JNIEXPORT jobjectArray JNICALL Java_javax_microedition_m3g_Loader_loadN__Ljava_l
             ObjectList objects;
             {
                 Utf8String chars(env, name, "Loader.load: name is null");
-                ombrix_m3g::Loader::load(chars.c_str(), objects);
+                loadFile(chars.c_str(), objects);
             }
             return peersOf(env, objects);
         },
-        as<std::out_of_range>(java_exception::IndexOutOfBounds), as<std::invalid_argument>(java_exception::NullPointer),
         as<std::runtime_error>(java_exception::IO));
 }
 

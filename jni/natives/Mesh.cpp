@@ -69,8 +69,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Mesh_setAppearanceN(JNIEnv* e
     runNative(
         env,
         [&] {
-            objectOf<Mesh>(mesh).setAppearance(index, handleTo<Appearance>(appearance));
-            relinkReferences(env, mesh);
+            changeReferences(env, mesh,
+                             [&] { objectOf<Mesh>(mesh).setAppearance(index, handleTo<Appearance>(appearance)); });
         },
         as<std::out_of_range>(java_exception::IndexOutOfBounds));
 }

@@ -92,8 +92,10 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Node_setAlignmentN(JNIEnv* en
     runNative(
         env,
         [&] {
-            self(n).setAlignment(handleTo<Node>(zReference), zTarget, handleTo<Node>(yReference), yTarget);
-            relinkReferences(env, n);
+            changeReferences(
+                env, n,
+                [&] { self(n).setAlignment(handleTo<Node>(zReference), zTarget, handleTo<Node>(yReference), yTarget); },
+                2);
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }

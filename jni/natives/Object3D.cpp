@@ -112,8 +112,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Object3D_addAnimationTrackN(J
     runNative(
         env,
         [&] {
-            objectOf(handle).addAnimationTrack(handleTo<AnimationTrack>(track));
-            relinkReferences(env, objectOf(handle));
+            changeReferences(env, handle, [&] { objectOf(handle).addAnimationTrack(handleTo<AnimationTrack>(track)); });
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }
@@ -122,8 +121,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Object3D_removeAnimationTrack
                                                                                   jlong track)
 {
     runNative(env, [&] {
-        objectOf(handle).removeAnimationTrack(handleTo<AnimationTrack>(track));
-        relinkReferences(env, objectOf(handle));
+        changeReferences(env, handle, [&] { objectOf(handle).removeAnimationTrack(handleTo<AnimationTrack>(track)); });
     });
 }
 

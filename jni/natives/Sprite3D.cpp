@@ -41,11 +41,7 @@ JNIEXPORT jboolean JNICALL Java_javax_microedition_m3g_Sprite3D_isScaledN(JNIEnv
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Sprite3D_setImageN(JNIEnv* env, jclass, jlong s, jlong image)
 {
     runNative(
-        env,
-        [&] {
-            self(s).setImage(handleTo<Image2D>(image));
-            relinkReferences(env, s);
-        },
+        env, [&] { changeReferences(env, s, [&] { self(s).setImage(handleTo<Image2D>(image)); }); },
         as<std::invalid_argument>(java_exception::NullPointer));
 }
 
@@ -57,10 +53,7 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Sprite3D_getImageN(JNIEnv*
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Sprite3D_setAppearanceN(JNIEnv* env, jclass, jlong s,
                                                                            jlong appearance)
 {
-    runNative(env, [&] {
-        self(s).setAppearance(handleTo<Appearance>(appearance));
-        relinkReferences(env, s);
-    });
+    runNative(env, [&] { changeReferences(env, s, [&] { self(s).setAppearance(handleTo<Appearance>(appearance)); }); });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_Sprite3D_getAppearanceN(JNIEnv* env, jclass, jlong s)

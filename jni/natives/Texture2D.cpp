@@ -27,8 +27,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Texture2D_setImageN(JNIEnv* e
     runNative(
         env,
         [&] {
-            objectOf<Texture2D>(texture).setImage(handleTo<Image2D>(image));
-            relinkReferences(env, texture);
+            changeReferences(env, texture, [&] { objectOf<Texture2D>(texture).setImage(handleTo<Image2D>(image)); });
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }

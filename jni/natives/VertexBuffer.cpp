@@ -38,8 +38,9 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setPositionsN(JN
         env,
         [&] {
             const JavaArray<jfloatArray> biasElements(env, bias, BIAS);
-            objectOf<VertexBuffer>(buffer).setPositions(handleTo<VertexArray>(array), scale, biasElements.data());
-            relinkReferences(env, buffer);
+            changeReferences(env, buffer, [&] {
+                objectOf<VertexBuffer>(buffer).setPositions(handleTo<VertexArray>(array), scale, biasElements.data());
+            });
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }
@@ -61,9 +62,10 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setTexCoordsN(JN
         env,
         [&] {
             const JavaArray<jfloatArray> biasElements(env, bias, BIAS);
-            objectOf<VertexBuffer>(buffer).setTexCoords(index, handleTo<VertexArray>(array), scale,
-                                                        biasElements.data());
-            relinkReferences(env, buffer);
+            changeReferences(env, buffer, [&] {
+                objectOf<VertexBuffer>(buffer).setTexCoords(index, handleTo<VertexArray>(array), scale,
+                                                            biasElements.data());
+            });
         },
         as<std::out_of_range>(java_exception::IndexOutOfBounds),
         as<std::invalid_argument>(java_exception::IllegalArgument));
@@ -87,8 +89,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setNormalsN(JNIE
     runNative(
         env,
         [&] {
-            objectOf<VertexBuffer>(buffer).setNormals(handleTo<VertexArray>(array));
-            relinkReferences(env, buffer);
+            changeReferences(env, buffer,
+                             [&] { objectOf<VertexBuffer>(buffer).setNormals(handleTo<VertexArray>(array)); });
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }
@@ -104,8 +106,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_VertexBuffer_setColorsN(JNIEn
     runNative(
         env,
         [&] {
-            objectOf<VertexBuffer>(buffer).setColors(handleTo<VertexArray>(array));
-            relinkReferences(env, buffer);
+            changeReferences(env, buffer,
+                             [&] { objectOf<VertexBuffer>(buffer).setColors(handleTo<VertexArray>(array)); });
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }

@@ -28,10 +28,7 @@ JNIEXPORT jlong JNICALL Java_javax_microedition_m3g_World_createWorld(JNIEnv* en
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_World_setBackgroundN(JNIEnv* env, jclass, jlong w, jlong background)
 {
-    runNative(env, [&] {
-        self(w).setBackground(handleTo<Background>(background));
-        relinkReferences(env, w);
-    });
+    runNative(env, [&] { changeReferences(env, w, [&] { self(w).setBackground(handleTo<Background>(background)); }); });
 }
 
 JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_World_getBackgroundN(JNIEnv* env, jclass, jlong w)
@@ -42,11 +39,7 @@ JNIEXPORT jobject JNICALL Java_javax_microedition_m3g_World_getBackgroundN(JNIEn
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_World_setActiveCameraN(JNIEnv* env, jclass, jlong w, jlong camera)
 {
     runNative(
-        env,
-        [&] {
-            self(w).setActiveCamera(handleTo<Camera>(camera));
-            relinkReferences(env, w);
-        },
+        env, [&] { changeReferences(env, w, [&] { self(w).setActiveCamera(handleTo<Camera>(camera)); }); },
         as<std::invalid_argument>(java_exception::NullPointer));
 }
 

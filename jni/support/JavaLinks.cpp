@@ -25,6 +25,7 @@ struct LinkIds {
     jfieldID parentLink;
     jfieldID childLinks;
     jfieldID childLinkCount;
+    jmethodID reserveChildLink;
     jmethodID linkChild;
     jmethodID unlinkChild;
 };
@@ -50,6 +51,8 @@ LinkIds lookUpIds(JNIEnv* env)
     found.parentLink = checked(env, env->GetFieldID(found.node, "parentLink", "Ljavax/microedition/m3g/Node;"));
     found.childLinks = checked(env, env->GetFieldID(found.node, "childLinks", "[Ljavax/microedition/m3g/Node;"));
     found.childLinkCount = checked(env, env->GetFieldID(found.node, "childLinkCount", "I"));
+    found.reserveChildLink =
+        checked(env, env->GetStaticMethodID(found.node, "reserveChildLink", "(Ljavax/microedition/m3g/Node;)V"));
     found.linkChild = checked(
         env, env->GetStaticMethodID(found.node, "linkChild", "(Ljavax/microedition/m3g/Node;Ljavax/microedition/m3g/Node;)V"));
     found.unlinkChild = checked(
@@ -99,18 +102,47 @@ void neighboursOf(Object3D& object, std::vector<Object3D*>& out)
     }
 }
 
-// A Java array of the peers of `objects` (of class `element`), null when there are none.
-jobjectArray peerArray(JNIEnv* env, jclass element, const std::vector<Object3D*>& objects)
+// A new array of `length` nulls of class `element`, null for none.
+jobjectArray newArray(JNIEnv* env, jclass element, size_t length)
 {
-    if (objects.empty())
+    if (length == 0)
         return nullptr;
-    jobjectArray array = env->NewObjectArray(jsize(objects.size()), element, nullptr);
+    jobjectArray array = env->NewObjectArray(jsize(length), element, nullptr);
     stopIfPending(env);
+    return array;
+}
+
+// Puts the peers of `objects` at the start of `array`, which is long enough.
+void storePeers(JNIEnv* env, jobjectArray array, const std::vector<Object3D*>& objects)
+{
     for (size_t i = 0; i < objects.size(); ++i) {
         LocalRef peer(env, peerOf(env, objects[i]));
         env->SetObjectArrayElement(array, jsize(i), peer.get());
     }
+}
+
+// A Java array of the peers of `objects` (of class `element`), null when there are none.
+jobjectArray peerArray(JNIEnv* env, jclass element, const std::vector<Object3D*>& objects)
+{
+    jobjectArray array = newArray(env, element, objects.size());
+    storePeers(env, array, objects);
     return array;
+}
+
+// Stores the peers of `objects` in the room taken before a change, nulls after them, and the
+// room in the field; no room is needed for none. A change that added more than its room holds
+// gets a new array.
+void fillRoom(JNIEnv* env, jobject peer, jfieldID field, jclass element, LocalRef& room,
+              const std::vector<Object3D*>& objects)
+{
+    if (objects.empty()) {
+        env->SetObjectField(peer, field, nullptr);
+        return;
+    }
+    if (room.get() == nullptr || size_t(env->GetArrayLength(static_cast<jobjectArray>(room.get()))) < objects.size())
+        room.reset(newArray(env, element, objects.size()));
+    storePeers(env, static_cast<jobjectArray>(room.get()), objects);
+    env->SetObjectField(peer, field, room.get());
 }
 
 void setLinks(JNIEnv* env, jobject peer, Object3D& object, std::vector<Object3D*>& scratch)
@@ -252,15 +284,68 @@ void linkNewPeer(JNIEnv* env, Object3D& object)
         adoptGraph(env, {&object});
 }
 
-void relinkReferences(JNIEnv* env, Object3D& object)
+namespace {
+
+jobjectArray roomForReferences(JNIEnv* env, Object3D& object, int added)
 {
-    LocalRef peer(env, object.existingJavaPeer(env));
-    if (peer.get() == nullptr) {
-        adoptGraph(env, {&object});
+    std::vector<Object3D*> references;
+    referencesOf(object, references);
+    return newArray(env, ids(env).object3D, references.size() + size_t(added));
+}
+
+// The camera and lights of Graphics3D, as its Java object last linked them: games set them
+// every frame, mostly to what they were, and only a change stores anything.
+std::vector<Object3D*>& linkedCameraAndLights()
+{
+    static std::vector<Object3D*>* linked = new std::vector<Object3D*>; // under the library lock
+    return *linked;
+}
+
+std::vector<Object3D*> cameraAndLights(const ombrix_m3g::Graphics3D& graphics)
+{
+    std::vector<Object3D*> found;
+    if (Object3D* camera = graphics.getCamera(nullptr).get())
+        found.push_back(camera);
+    for (int i = 0; i < graphics.getLightCount(); ++i)
+        if (Object3D* light = graphics.getLight(i, nullptr).get())
+            found.push_back(light);
+    return found;
+}
+
+}
+
+LinkRoom::LinkRoom(JNIEnv* env, Object3D& object, int added)
+    : m_env(env), m_object(object), m_peer(env, object.existingJavaPeer(env)),
+      m_room(env, roomForReferences(env, object, added))
+{
+}
+
+void LinkRoom::commit()
+{
+    if (m_peer.get() == nullptr) {
+        adoptGraph(m_env, {&m_object});
         return;
     }
     std::vector<Object3D*> references;
-    setLinks(env, peer.get(), object, references);
+    referencesOf(m_object, references);
+    const LinkIds& id = ids(m_env);
+    fillRoom(m_env, m_peer.get(), id.links, id.object3D, m_room, references);
+}
+
+CameraAndLightsRoom::CameraAndLightsRoom(JNIEnv* env, jobject peer, const ombrix_m3g::Graphics3D& graphics)
+    : m_env(env), m_peer(peer), m_graphics(graphics),
+      m_room(env, newArray(env, ids(env).object3D, cameraAndLights(graphics).size() + 1))
+{
+}
+
+void CameraAndLightsRoom::commit()
+{
+    std::vector<Object3D*> now = cameraAndLights(m_graphics);
+    if (now == linkedCameraAndLights())
+        return;
+    const LinkIds& id = ids(m_env);
+    fillRoom(m_env, m_peer, id.graphicsLinks, id.object3D, m_room, now);
+    linkedCameraAndLights().swap(now);
 }
 
 namespace {
@@ -275,6 +360,13 @@ void callChildLink(JNIEnv* env, jmethodID method, Node& parent, Node& child)
 
 }
 
+void reserveChildLink(JNIEnv* env, Node& parent)
+{
+    LocalRef parentPeer(env, peerOf(env, &parent));
+    env->CallStaticVoidMethod(ids(env).node, ids(env).reserveChildLink, parentPeer.get());
+    stopIfPending(env);
+}
+
 void linkChild(JNIEnv* env, Node& parent, Node& child)
 {
     callChildLink(env, ids(env).linkChild, parent, child);
@@ -283,25 +375,6 @@ void linkChild(JNIEnv* env, Node& parent, Node& child)
 void unlinkChild(JNIEnv* env, Node& parent, Node& child)
 {
     callChildLink(env, ids(env).unlinkChild, parent, child);
-}
-
-void relinkGraphics3D(JNIEnv* env, jobject peer, const ombrix_m3g::Graphics3D& graphics)
-{
-    // Games set the camera and lights every frame, mostly to what they were: only a change
-    // builds a new array.
-    static std::vector<Object3D*>* linked = new std::vector<Object3D*>; // under the library lock
-    std::vector<Object3D*> now;
-    if (Object3D* camera = graphics.getCamera(nullptr).get())
-        now.push_back(camera);
-    for (int i = 0; i < graphics.getLightCount(); ++i)
-        if (Object3D* light = graphics.getLight(i, nullptr).get())
-            now.push_back(light);
-    if (now == *linked)
-        return;
-    const LinkIds& id = ids(env);
-    LocalRef links(env, peerArray(env, id.object3D, now));
-    env->SetObjectField(peer, id.graphicsLinks, links.get());
-    linked->swap(now);
 }
 
 }

@@ -13,6 +13,8 @@
 // What keeps this true: every engine object reachable from a peer has a peer of its own
 // (adoptGraph), and every native that changes a link updates the peers' fields. All of it
 // runs under the library's lock.
+#include "LocalRef.h"
+
 #include "ombrix_m3g/Object3D.h"
 
 #include <jni.h>
@@ -37,15 +39,44 @@ void adoptGraph(JNIEnv* env, const std::vector<ombrix_m3g::Object3D*>& roots);
 // A Java constructor registered `object`'s peer: links it, unless adoptGraph is making it.
 void linkNewPeer(JNIEnv* env, ombrix_m3g::Object3D& object);
 
-// After a change of what the object refers to, its children apart.
-void relinkReferences(JNIEnv* env, ombrix_m3g::Object3D& object);
+// A change of links is made in two steps, so that the engine and Java never disagree: first
+// the room that the Java side needs is taken (a failed allocation stops the native with
+// OutOfMemoryError, the engine untouched), then the engine changes and the Java side follows
+// into the room taken, with nothing left to allocate.
 
+// Room for the peer's links after a change of what `object` refers to (its children apart)
+// that adds at most `added` references; commit after the engine changed.
+class LinkRoom {
+public:
+    LinkRoom(JNIEnv* env, ombrix_m3g::Object3D& object, int added);
+    void commit();
+
+private:
+    JNIEnv* m_env;
+    ombrix_m3g::Object3D& m_object;
+    LocalRef m_peer;
+    LocalRef m_room;
+};
+
+// The same for the camera and lights of Graphics3D, whose Java object is `peer`; one more
+// camera or light at most.
+class CameraAndLightsRoom {
+public:
+    CameraAndLightsRoom(JNIEnv* env, jobject peer, const ombrix_m3g::Graphics3D& graphics);
+    void commit();
+
+private:
+    JNIEnv* m_env;
+    jobject m_peer;
+    const ombrix_m3g::Graphics3D& m_graphics;
+    LocalRef m_room;
+};
+
+// Before Node::addChild may add a child to `parent`: room for one more in its child links.
+void reserveChildLink(JNIEnv* env, ombrix_m3g::Node& parent);
 // After Node::addChild made `child` a new child of `parent`, or removeChild took it away.
 void linkChild(JNIEnv* env, ombrix_m3g::Node& parent, ombrix_m3g::Node& child);
 void unlinkChild(JNIEnv* env, ombrix_m3g::Node& parent, ombrix_m3g::Node& child);
-
-// After a change of the camera or lights of Graphics3D, whose Java object is `peer`.
-void relinkGraphics3D(JNIEnv* env, jobject peer, const ombrix_m3g::Graphics3D& graphics);
 
 }
 

@@ -22,6 +22,13 @@ public:
     LocalRef(const LocalRef&) = delete;
     LocalRef& operator=(const LocalRef&) = delete;
     jobject get() const { return m_ref; }
+    // Deletes the reference held and holds `ref` instead.
+    void reset(jobject ref)
+    {
+        if (m_ref != nullptr)
+            m_env->DeleteLocalRef(m_ref);
+        m_ref = ref;
+    }
 
 private:
     JNIEnv* m_env;

@@ -22,10 +22,14 @@ jobject javaPeer(JNIEnv* env, const boost::shared_ptr<T>& object)
     return peerOf(env, object.get());
 }
 
-// After a native changed what the object of `handle` refers to.
-inline void relinkReferences(JNIEnv* env, jlong handle)
+// Changes what the object of `handle` refers to, adding at most `added` references, and its
+// peer's links with it: when Java cannot make room, the engine is left as it was.
+template <class Change>
+void changeReferences(JNIEnv* env, jlong handle, Change&& change, int added = 1)
 {
-    relinkReferences(env, objectOf(handle));
+    LinkRoom room(env, objectOf(handle), added);
+    change();
+    room.commit();
 }
 
 // A new Object3D[] of `length` nulls.

@@ -21,14 +21,19 @@ public abstract class Node extends Transformable {
         super(handle);
     }
 
-    // The library calls these as the engine adds or removes a child.
-    static void linkChild(Node parent, Node child) {
+    // The library calls these as the engine adds or removes a child: room for one more child
+    // before the engine adds it, so that linking it allocates nothing.
+    static void reserveChildLink(Node parent) {
         Node[] links = parent.childLinks;
         if (links == null)
-            parent.childLinks = links = new Node[4];
+            parent.childLinks = new Node[4];
         else if (parent.childLinkCount == links.length)
-            parent.childLinks = links = Arrays.copyOf(links, links.length * 2);
-        links[parent.childLinkCount++] = child;
+            parent.childLinks = Arrays.copyOf(links, links.length * 2);
+    }
+
+    static void linkChild(Node parent, Node child) {
+        reserveChildLink(parent);
+        parent.childLinks[parent.childLinkCount++] = child;
         child.parentLink = parent;
     }
 

@@ -121,6 +121,108 @@ public class Graphics3DWindowTest {
         }
     }
 
+    // A game's level shares its appearance with a pooled mesh taken out of it, a mesh never
+    // added and the previous level's mesh: a frame of the level shows the level's mesh alone.
+    @Test
+    public void aFrameShowsOnlyTheMeshesOfTheRenderedWorld() throws Exception {
+        Appearance shared = new Appearance();
+        World level = worldSeenFromAbove();
+        level.addChild(squareAt(-3, 0, shared));
+        Mesh pooled = squareAt(3, 0, shared);
+        level.addChild(pooled);
+        Mesh parentless = squareAt(0, 3, shared);
+        World previous = worldSeenFromAbove();
+        previous.addChild(squareAt(0, -3, shared));
+
+        ScreenPixels.afterFrame(g -> g.render(previous));
+        ScreenPixels.afterFrame(g -> g.render(level));
+        level.removeChild(pooled);
+        ScreenPixels frame = ScreenPixels.afterFrame(g -> g.render(level));
+        assertEquals("the level's mesh", 0xFFFFFF, frame.rgb(176, 240));
+        assertEquals("the mesh taken out of the level", 0, frame.rgb(464, 240));
+        assertEquals("the mesh never added", 0, frame.rgb(320, 96));
+        assertEquals("the previous level's mesh", 0, frame.rgb(320, 384));
+        assertSame(null, parentless.getParent());
+    }
+
+    // A World of a parallel camera 10 units high over the window (48 pixels a unit).
+    private static World worldSeenFromAbove() {
+        World world = new World();
+        Camera camera = new Camera();
+        camera.setParallel(10, 640f / 480f, -10, 10);
+        world.addChild(camera);
+        world.setActiveCamera(camera);
+        return world;
+    }
+
+    // A white 2 x 2 square centred at (x, y).
+    private static Mesh squareAt(float x, float y, Appearance appearance) {
+        Mesh mesh = new Mesh(Geometry.squareVertices(), Geometry.strip(), appearance);
+        mesh.setTranslation(x, y, 0);
+        return mesh;
+    }
+
+    // While A holds the target, B's calls that draw into it or change its viewport or depth range
+    // are refused and change nothing: A's viewport stays, and the texture and background image
+    // that B named draw whole in A's next frames.
+    @Test
+    public void anotherThreadCannotDrawIntoTheTargetItDoesNotHold() throws Exception {
+        Texture2D texture = new Texture2D(new Image2D(Image2D.RGB, 1, 1, new byte[] {0x20, (byte) 0xC0, 0x40}));
+        Appearance appearance = new Appearance();
+        appearance.setTexture(0, texture);
+        VertexBuffer vertices = Geometry.squareVertices();
+        VertexArray texCoords = new VertexArray(4, 2, 2);
+        texCoords.set(0, 4, new short[] {0, 0, 1, 0, 0, 1, 1, 1});
+        vertices.setTexCoords(0, texCoords, 1.0f, null);
+        Mesh mesh = new Mesh(vertices, Geometry.strip(), appearance);
+        World world = new World();
+        Camera camera = new Camera();
+        camera.setParallel(2, 640f / 480f, -10, 10);
+        world.addChild(camera);
+        world.setActiveCamera(camera);
+        world.addChild(mesh);
+        Background pictured = new Background();
+        pictured.setImage(new Image2D(Image2D.RGB, 1, 1, new byte[] {0x60, 0x30, (byte) 0x90}));
+        Transform identity = new Transform();
+
+        ExecutorService a = Executors.newSingleThreadExecutor();
+        ExecutorService b = Executors.newSingleThreadExecutor();
+        try {
+            on(a, () -> {
+                g3d.bindTarget(target);
+                return null;
+            });
+            on(b, () -> {
+                String message = "Exception: GLDrawable bound on another thread.  Rendering calls must be made on that thread";
+                Scenes.ThrowingRunnable[] calls = {
+                    () -> g3d.render(world),
+                    () -> g3d.render(mesh, identity),
+                    () -> g3d.render(vertices, Geometry.strip(), appearance, identity),
+                    () -> g3d.render(vertices, Geometry.strip(), appearance, identity, -1),
+                    () -> g3d.clear(pictured),
+                    () -> g3d.setViewport(0, 0, 10, 10),
+                    () -> g3d.setDepthRange(0.5f, 0.6f),
+                };
+                for (Scenes.ThrowingRunnable call : calls)
+                    assertThrowsExactly(IllegalStateException.class, message, call);
+                return null;
+            });
+            on(a, () -> {
+                assertEquals(640, g3d.getViewportWidth());
+                assertEquals(0.0f, g3d.getDepthRangeNear(), 0.0f);
+                g3d.render(world);
+                g3d.releaseTarget();
+                return null;
+            });
+            assertEquals("the texture", 0x20C040, ScreenPixels.capture().rgb(320, 240));
+            assertEquals("the background image", 0x603090,
+                    on(a, () -> ScreenPixels.afterFrame(g -> g.clear(pictured))).rgb(320, 240));
+        } finally {
+            a.shutdown();
+            b.shutdown();
+        }
+    }
+
     // A thread that ends while it holds the target lets go of it: the next thread binds.
     @Test
     public void aThreadThatEndsHoldingTheTargetLetsItGo() throws Exception {

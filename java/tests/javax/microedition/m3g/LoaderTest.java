@@ -63,4 +63,35 @@ public class LoaderTest {
         assertThrowsExactly(NullPointerException.class, "Loader.load: name is null", () -> Loader.loadN((String) null));
         assertThrowsExactly(NullPointerException.class, "Loader.load: data is null", () -> Loader.loadN(null, 0));
     }
+    // A keyframe sequence as a file holds it: 32-bit float keyframes.
+    private static OneObjectFile.Bytes sequence(int interpolation, int components, int first, int last,
+            int... times) {
+        OneObjectFile.Bytes body = OneObjectFile.object3D().uint8(interpolation).uint8(KeyframeSequence.CONSTANT)
+                .uint8(0).uint32(1000).uint32(first).uint32(last).uint32(components).uint32(times.length);
+        for (int time : times) {
+            body.uint32(time);
+            for (int c = 0; c < components; ++c)
+                body.float32(c);
+        }
+        return body;
+    }
+
+    // Whatever a well-formed file's content makes the engine refuse is invalid data, as JSR 184
+    // documents: IOException with the engine's message, never NullPointerException or
+    // IndexOutOfBoundsException.
+    @Test
+    public void contentTheEngineRefusesIsAnIOException() {
+        final int sequence = OneObjectFile.KEYFRAME_SEQUENCE;
+        Object[][] cases = {
+            {sequence, sequence(KeyframeSequence.LINEAR, 3, 0, 1, 0, -1), "Keyframe time < 0"},
+            {sequence, sequence(KeyframeSequence.LINEAR, 3, 0, 5, 0, 10), "Invalid keyframe range"},
+            {sequence, sequence(KeyframeSequence.SLERP, 3, 0, 0, 0), "SLERP & SQUAD require 4 components"},
+            {OneObjectFile.TRIANGLE_STRIP_ARRAY,
+                OneObjectFile.object3D().uint8(0).uint32(65535).uint32(1).uint32(3), // start 65535, one strip of 3
+                "TriangleStripArray constructor.   index greater than 65535 -- exceeds 16 bit capacity"},
+        };
+        for (Object[] c : cases)
+            assertThrowsExactly(IOException.class, (String) c[2],
+                    () -> OneObjectFile.load((Integer) c[0], (OneObjectFile.Bytes) c[1]));
+    }
 }

@@ -98,7 +98,7 @@ public class TransformTest {
 
     @Test
     public void transformOfFourComponentsIsRefusedAfterTheLengthCheck() throws IOException {
-        VertexArray fourD = VertexArrayFile.load(4, new byte[] {1, 2, 3, 4, 5, 6, 7, 8});
+        VertexArray fourD = OneObjectFile.vertexArray(4, new byte[] {1, 2, 3, 4, 5, 6, 7, 8});
         Transform t = new Transform();
         float[] out = new float[8];
         new ErrorTable()
@@ -108,7 +108,7 @@ public class TransformTest {
                         "May only transform 2 or 3 dimensional vertex arrays.", () -> t.transform(fourD, out, true))
                 .check();
         assertArrayEquals(new float[8], out, 0);
-        VertexArray flat = VertexArrayFile.load(2, new byte[] {1, 2, 3, 4});
+        VertexArray flat = OneObjectFile.vertexArray(2, new byte[] {1, 2, 3, 4});
         t.transform(flat, out, true);
         assertArrayEquals(new float[] {1, 2, 0, 1, 3, 4, 0, 1}, out, 0);
     }

@@ -6,37 +6,50 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.util.zip.Adler32;
 
-// A vertex array of 8-bit values of any shape, made by writing a one-object M3G file and
-// loading it: the tests of Transform need arrays the bundled scenes do not have.
-final class VertexArrayFile {
+// M3G files of one object, written and loaded: vertex arrays of 8-bit values of any shape,
+// which the tests of Transform need and the bundled scenes do not have, and objects whose
+// content the engine refuses.
+final class OneObjectFile {
     private static final byte[] IDENTIFIER = {(byte) 0xAB, 0x4A, 0x53, 0x52, 0x31, 0x38, 0x34, (byte) 0xBB, 0x0D,
             0x0A, 0x1A, 0x0A};
     private static final int HEADER = 0;
-    private static final int VERTEX_ARRAY = 20;
+    static final int TRIANGLE_STRIP_ARRAY = 11;
+    static final int KEYFRAME_SEQUENCE = 19;
+    static final int VERTEX_ARRAY = 20;
 
-    private VertexArrayFile() {
+    private OneObjectFile() {
     }
 
-    static VertexArray load(int components, byte[] values) throws IOException {
-        Bytes array = new Bytes().uint32(0).uint32(0).uint32(0); // user ID, no tracks, no parameters
+    static VertexArray vertexArray(int components, byte[] values) throws IOException {
+        Bytes array = object3D();
         array.out.write(1); // bytes per component
         array.out.write(components);
         array.out.write(0); // encoding: raw values
         array.uint16(values.length / components);
         array.out.write(values);
+        return (VertexArray) load(VERTEX_ARRAY, array)[0];
+    }
+
+    // The fields every object starts with: user ID 0, no tracks, no parameters.
+    static Bytes object3D() {
+        return new Bytes().uint32(0).uint32(0).uint32(0);
+    }
+
+    // The loaded roots of a file holding the one object.
+    static Object3D[] load(int type, Bytes body) throws IOException {
         Bytes header = new Bytes();
         header.out.write(new byte[] {1, 0, 0}); // version 1.0, no external references
         header.uint32(0).uint32(0);
         header.out.write(0); // empty authoring field
 
-        File file = File.createTempFile("vertex-array", ".m3g");
+        File file = File.createTempFile("one-object", ".m3g");
         try {
             ByteArrayOutputStream content = new ByteArrayOutputStream();
             content.write(IDENTIFIER);
             content.write(section(HEADER, header));
-            content.write(section(VERTEX_ARRAY, array));
+            content.write(section(type, body));
             Files.write(file.toPath(), content.toByteArray());
-            return (VertexArray) Loader.load(file.getPath())[0];
+            return Loader.load(file.getPath());
         } finally {
             file.delete();
         }
@@ -59,7 +72,7 @@ final class VertexArrayFile {
     }
 
     // Little-endian fields.
-    private static final class Bytes {
+    static final class Bytes {
         final ByteArrayOutputStream out = new ByteArrayOutputStream();
 
         Bytes uint16(int v) {
@@ -70,6 +83,15 @@ final class VertexArrayFile {
 
         Bytes uint32(int v) {
             return uint16(v).uint16(v >> 16);
+        }
+
+        Bytes uint8(int v) {
+            out.write(v);
+            return this;
+        }
+
+        Bytes float32(float v) {
+            return uint32(Float.floatToIntBits(v));
         }
     }
 }
