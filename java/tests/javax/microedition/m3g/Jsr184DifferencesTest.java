@@ -10,6 +10,8 @@ import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 import org.junit.Test;
 
 // The misuses for which this library's exception differs from what the JSR 184 documentation
@@ -75,12 +77,50 @@ public class Jsr184DifferencesTest {
         return new VertexBuffer[] {Geometry.squareVertices(), Geometry.squareVertices()};
     }
 
+    // Runs the call while another thread holds the bound target (the library's window: this
+    // test runs with a display).
+    private static void whileAnotherThreadHoldsTheTarget(Scenes.ThrowingRunnable call) throws Throwable {
+        Graphics3D g3d = Graphics3D.getInstance();
+        CountDownLatch bound = new CountDownLatch(1);
+        CountDownLatch done = new CountDownLatch(1);
+        Thread holder = new Thread(() -> {
+            g3d.bindTarget(new Object());
+            try {
+                bound.countDown();
+                done.await();
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            } finally {
+                g3d.releaseTarget();
+            }
+        });
+        holder.start();
+        try {
+            if (!bound.await(10, TimeUnit.SECONDS))
+                throw new AssertionError("the holder thread did not bind");
+            call.run();
+        } finally {
+            done.countDown();
+            holder.join();
+        }
+    }
+
     static {
         Graphics3D g3d = Graphics3D.getInstance();
         throwing("`Graphics3D.setViewport`", "any, with no target bound", null, IllegalStateException.class,
                 "setViewport called when renderingTarget has not been set.", () -> g3d.setViewport(0, 0, 16, 16));
         throwing("`Graphics3D.setDepthRange`", "any, with no target bound", null, IllegalStateException.class,
                 "setDepthRange called when renderingTarget has not been set.", () -> g3d.setDepthRange(0, 1));
+        final String elsewhere = "Exception: GLDrawable bound on another thread.  Rendering calls must be made on that thread";
+        final String whileHeld = "any, while another thread holds the bound target";
+        throwing("`Graphics3D.render` (all four forms)", whileHeld, null, IllegalStateException.class, elsewhere,
+                () -> whileAnotherThreadHoldsTheTarget(() -> g3d.render(new World())));
+        throwing("`Graphics3D.clear`", whileHeld, null, IllegalStateException.class, elsewhere,
+                () -> whileAnotherThreadHoldsTheTarget(() -> g3d.clear(null)));
+        throwing("`Graphics3D.setViewport`", whileHeld, null, IllegalStateException.class, elsewhere,
+                () -> whileAnotherThreadHoldsTheTarget(() -> g3d.setViewport(0, 0, 16, 16)));
+        throwing("`Graphics3D.setDepthRange`", whileHeld, null, IllegalStateException.class, elsewhere,
+                () -> whileAnotherThreadHoldsTheTarget(() -> g3d.setDepthRange(0, 1)));
         throwing("`KeyframeSequence.setKeyframe`", "index outside 0 to `getKeyframeCount()` - 1",
                 IndexOutOfBoundsException.class, IllegalArgumentException.class, "Invalid keyframe index",
                 () -> new KeyframeSequence(2, 3, KeyframeSequence.LINEAR).setKeyframe(2, 0, new float[3]));
