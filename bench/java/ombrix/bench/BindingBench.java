@@ -10,14 +10,19 @@ import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicLong;
 import javax.management.NotificationEmitter;
 import javax.management.openmbean.CompositeData;
+import javax.microedition.m3g.Appearance;
 import javax.microedition.m3g.Background;
 import javax.microedition.m3g.Camera;
 import javax.microedition.m3g.Graphics3D;
 import javax.microedition.m3g.Group;
 import javax.microedition.m3g.Image2D;
 import javax.microedition.m3g.Loader;
+import javax.microedition.m3g.Mesh;
 import javax.microedition.m3g.Node;
 import javax.microedition.m3g.Transform;
+import javax.microedition.m3g.TriangleStripArray;
+import javax.microedition.m3g.VertexArray;
+import javax.microedition.m3g.VertexBuffer;
 import javax.microedition.m3g.World;
 
 // What a Java program pays for the binding: the per-frame calls, building and collecting a
@@ -27,8 +32,9 @@ import javax.microedition.m3g.World;
 //
 // Usage: BindingBench [--quick] [--only NAME] [--scene FILE]
 //   --quick   small sizes: checks that every workload runs, measures nothing worth quoting
-//   --only    one workload: setters, getChild, postMultiply, newGroup, threads, largeWorld or
-//             frames
+//   --only    one workload: setters, getChild, postMultiply, newGroup, threads, largeWorld,
+//             frames or waiting (needs a display: a trivial call every 2 ms beside an uncapped
+//             render loop, alone and beside 8 busy processes)
 //   --scene   an M3G file that another thread loads ten times while frames are drawn (needs a
 //             display; without one that workload is left out)
 public final class BindingBench {
@@ -86,6 +92,10 @@ public final class BindingBench {
             largeWorld();
         if (chosen("frames") && scene != null && System.getenv("DISPLAY") != null)
             renderWhileLoading();
+        if (chosen("waiting") && System.getenv("DISPLAY") != null) {
+            callsBesideARenderLoop(0);
+            callsBesideARenderLoop(8);
+        }
     }
 
     // Nanoseconds per call of `calls` calls made by body, after a warm-up of the same.
@@ -312,5 +322,74 @@ public final class BindingBench {
         if (loads.get() != 10)
             throw new IllegalStateException("the loads failed");
         print("longest gap between frames while loading", longest / 1e6, "ms");
+    }
+
+    // A World of 100 small squares sharing one appearance, seen by a parallel camera.
+    private static World hundredMeshWorld() {
+        World world = new World();
+        Camera camera = new Camera();
+        camera.setParallel(24, 1, -10, 10);
+        world.addChild(camera);
+        world.setActiveCamera(camera);
+        VertexArray positions = new VertexArray(4, 3, 2);
+        positions.set(0, 4, new short[] {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0});
+        VertexBuffer vertices = new VertexBuffer();
+        vertices.setPositions(positions, 1.0f, null);
+        TriangleStripArray strip = new TriangleStripArray(0, new int[] {4});
+        Appearance appearance = new Appearance();
+        for (int i = 0; i < 100; ++i) {
+            Mesh mesh = new Mesh(vertices, strip, appearance);
+            mesh.setTranslation(i % 10 * 2 - 9, i / 10 * 2 - 9, 0);
+            world.addChild(mesh);
+        }
+        return world;
+    }
+
+    // A thread calling a trivial native every 2 ms beside an uncapped render loop of a 100-mesh
+    // World, beside `busy` processes that spin: the most whole frames that completed while one
+    // call waited, and how many calls waited through two or more.
+    private void callsBesideARenderLoop(int busy) throws Exception {
+        List<Process> spinners = new ArrayList<>();
+        for (int i = 0; i < busy; ++i)
+            spinners.add(new ProcessBuilder("sh", "-c", "while :; do :; done").start());
+        try {
+            World world = hundredMeshWorld();
+            Graphics3D g3d = Graphics3D.getInstance();
+            Object target = new Object();
+            AtomicLong frames = new AtomicLong();
+            AtomicInteger stop = new AtomicInteger();
+            RenderFrames.frame(g3d, world, target); // the first sets the window up
+            Thread renderer = new Thread(() -> {
+                while (stop.get() == 0) {
+                    RenderFrames.frame(g3d, world, target);
+                    frames.incrementAndGet();
+                }
+            });
+            renderer.start();
+            final long end = System.nanoTime() + (quick ? 300_000_000L : 5_000_000_000L);
+            long most = 0;
+            int calls = 0;
+            int waitedTwo = 0;
+            while (System.nanoTime() < end) {
+                Thread.sleep(2);
+                final long before = frames.get();
+                world.getChildCount();
+                // Frames that both began and ended while the call waited.
+                final long whole = Math.max(0, frames.get() - before - 1);
+                most = Math.max(most, whole);
+                if (whole >= 2)
+                    ++waitedTwo;
+                ++calls;
+            }
+            stop.set(1);
+            renderer.join();
+            String beside = busy == 0 ? "alone" : "beside " + busy + " busy processes";
+            print("most whole frames while one call waited, " + beside, most, "frames");
+            print("calls that waited through 2 or more frames, " + beside, waitedTwo, "of " + calls);
+            print("frames drawn, " + beside, frames.get(), "frames");
+        } finally {
+            for (Process spinner : spinners)
+                spinner.destroyForcibly();
+        }
     }
 }
