@@ -45,26 +45,25 @@ protected:
     }
 };
 
-TEST_F(Graphics3DNatives, SingularCameraTransformIsAnArithmeticException)
+// A change of the camera or lights first makes room for the Java object's links to them. In
+// this VM, without the library's classes, that fails, and the engine is left as it was.
+TEST_F(Graphics3DNatives, CameraAndLightChangesStopBeforeTheEngineWithoutRoomForTheirLinks)
 {
     const jlong camera = handleFor(Camera::create());
-    Transform zero;
-    const float zeros[16] = {0};
-    zero.set(zeros);
-    Java_javax_microedition_m3g_Graphics3D_setCameraN(env, nullptr, g, camera, pointerToHandle(&zero));
-    EXPECT_EQ("java.lang.ArithmeticException: Unable to invert matrix -- singularity encountered in the matrix",
-              takeJavaException(env));
+    Java_javax_microedition_m3g_Graphics3D_setCameraN(env, nullptr, g, camera, 0);
+    EXPECT_EQ("java.lang.NoClassDefFoundError: javax/microedition/m3g/Graphics3D", takeJavaException(env));
     EXPECT_EQ(nullptr, Graphics3D::getInstance()->getCamera(nullptr)) << "the old camera stays";
+    EXPECT_EQ(0, Java_javax_microedition_m3g_Graphics3D_addLightN(env, nullptr, g, handleFor(Light::create()), 0));
+    EXPECT_EQ("java.lang.NoClassDefFoundError: javax/microedition/m3g/Graphics3D", takeJavaException(env));
+    EXPECT_EQ(0, Graphics3D::getInstance()->getLightCount());
 }
 
-TEST_F(Graphics3DNatives, CameraTransformIsReadAndWritten)
+TEST_F(Graphics3DNatives, CameraTransformIsWrittenBack)
 {
     auto camera = Camera::create();
     Transform placed;
     placed.postTranslate(1, 2, 3);
-    Java_javax_microedition_m3g_Graphics3D_setCameraN(env, nullptr, g, handleFor(camera), pointerToHandle(&placed));
-    EXPECT_EQ("java.lang.NoClassDefFoundError: javax/microedition/m3g/Graphics3D", takeJavaException(env))
-        << "the camera is set; only the Java object that would keep it cannot be made here";
+    Graphics3D::getInstance()->setCamera(camera, &placed);
     Transform back;
     jobject peer = Java_javax_microedition_m3g_Graphics3D_getCameraN(env, nullptr, g, pointerToHandle(&back));
     EXPECT_EQ("java.lang.NoClassDefFoundError: javax/microedition/m3g/Camera", takeJavaException(env))
@@ -74,17 +73,6 @@ TEST_F(Graphics3DNatives, CameraTransformIsReadAndWritten)
     back.get(m);
     EXPECT_FLOAT_EQ(1, m[3]);
     EXPECT_FLOAT_EQ(3, m[11]);
-}
-
-TEST_F(Graphics3DNatives, AddLightWithoutALightIsANullPointerAndGivesZero)
-{
-    EXPECT_EQ(0, Java_javax_microedition_m3g_Graphics3D_addLightN(env, nullptr, g, 0, 0));
-    EXPECT_EQ("java.lang.NullPointerException: Graphics3D.addLight() -- light is null", takeJavaException(env));
-    const jlong light = handleFor(Light::create());
-    Java_javax_microedition_m3g_Graphics3D_addLightN(env, nullptr, g, light, 0);
-    EXPECT_EQ("java.lang.NoClassDefFoundError: javax/microedition/m3g/Graphics3D", takeJavaException(env))
-        << "the light is added; only the Java object that would keep it cannot be made here";
-    EXPECT_EQ(1, Graphics3D::getInstance()->getLightCount());
 }
 
 // The order of the render clauses: a singular camera is an arithmetic failure, a missing camera

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace handscene;
 using namespace handscene_test;
@@ -187,6 +188,27 @@ TEST(WebClientTest, AFifoWhereACacheFileGoesFailsTheLoadAtOnce)
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, LOAD_CACHE_WRITE_FAILED);
     EXPECT_NE(printed.find(fifo + " is not a regular file"), std::string::npos) << printed;
+}
+
+// A cache file name that is a link to a file elsewhere: the load replaces the link with the
+// cache file and leaves the file behind it alone.
+TEST(WebClientTest, ACacheFileNameThatIsALinkIsReplacedNotWrittenThrough)
+{
+    SampleService service;
+    TempDir data;
+    TempDir elsewhere;
+    const std::string outside = elsewhere.file("keep.txt");
+    std::ofstream(outside) << "not a thumbnail\n";
+    const std::string name = data.file(thumbnailFileName(0, 0));
+    ASSERT_EQ(symlink(outside.c_str(), name.c_str()), 0);
+    WebContent content;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadWebContent(testSettings(service.host(), data.path()), content), LOAD_OK);
+    testing::internal::GetCapturedStdout();
+    std::ifstream kept(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a thumbnail\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
+    EXPECT_GT(std::filesystem::file_size(name), 0u);
 }
 
 TEST(WebClientTest, AnUnreachableServiceFailsAtTheWatchList)

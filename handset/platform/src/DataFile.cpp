@@ -9,29 +9,54 @@
 
 namespace handscene {
 
-DataFile::DataFile(const std::string& path, Mode mode)
+namespace {
+
+// The new file of a save: beside the name, hidden, unique to this save.
+std::string temporaryPattern(const std::string& path)
 {
-    const int flags = mode == Mode::Read ? O_RDONLY : O_WRONLY | O_CREAT;
-    m_fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (m_fd < 0) {
-        // A FIFO without a reader, or a device, refuses a non-blocking open for writing.
-        m_failure = errno == ENXIO ? path + " is not a regular file" : "cannot open " + path;
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, base) + "." + path.substr(base) + ".XXXXXX";
+}
+
+}
+
+DataFile::DataFile(const std::string& path, Mode mode) : m_path(path)
+{
+    if (mode == Mode::Read) {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0) {
+            m_failure = "cannot open " + path;
+            return;
+        }
+        struct stat info;
+        if (fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            close();
+            m_failure = path + " is not a regular file";
+        }
         return;
     }
-    struct stat info;
-    if (fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close();
+    struct stat old;
+    const bool exists = lstat(path.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
         m_failure = path + " is not a regular file";
         return;
     }
-    if (mode == Mode::Write && ftruncate(m_fd, 0) != 0) {
-        close();
+    std::string pattern = temporaryPattern(path);
+    m_fd = mkostemp(pattern.data(), O_CLOEXEC); // created exclusively: never a link's target
+    if (m_fd < 0) {
         m_failure = "cannot open " + path;
+        return;
     }
+    m_temporary = pattern;
+    // A replaced file keeps its permissions; a new one is the user's to read and write.
+    fchmod(m_fd, exists && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0644);
 }
 
 DataFile::~DataFile()
 {
+    if (!m_temporary.empty())
+        m_writeFailed = true; // never closed: thrown away
     close();
 }
 
@@ -70,8 +95,10 @@ bool DataFile::writeAll(const void* data, std::size_t size)
         const ssize_t r = ::write(m_fd, bytes + done, size - done);
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
+        if (r <= 0) {
+            m_writeFailed = true;
             return false;
+        }
         done += static_cast<std::size_t>(r);
     }
     return isOpen();
@@ -81,9 +108,23 @@ bool DataFile::close()
 {
     if (m_fd < 0)
         return false;
+    if (!m_temporary.empty())
+        return commitSave();
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
     return closed;
+}
+
+bool DataFile::commitSave()
+{
+    bool saved = !m_writeFailed && fsync(m_fd) == 0;
+    saved = ::close(m_fd) == 0 && saved;
+    m_fd = -1;
+    saved = saved && ::rename(m_temporary.c_str(), m_path.c_str()) == 0;
+    if (!saved)
+        ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+    return saved;
 }
 
 }

@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +50,61 @@ TEST(GestureTemplateFile, SavesOneLinePerSampleEachValueFollowedByASpace)
     EXPECT_EQ(dir.read("gsx-0.txt"), "7 8 9 \n");
 }
 
+// The names in the folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(d))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A save over a recorded template that fails after some bytes (a full disk; here a file-size
+// limit, in a child process) leaves the old template byte for byte, and no other file.
+TEST(GestureTemplateFile, AFailedSaveLeavesTheOldTemplateWhole)
+{
+    TempDirectory dir;
+    const std::string old = lines(149, "12 -7 30 \n");
+    const std::string path = dir.write("gsx-0.txt", old);
+    const GestureSamples samples(300, GestureSample{100, -100, 100});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{512, 512};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(saveGestureTemplate(path, samples) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success";
+    EXPECT_EQ(dir.read("gsx-0.txt"), old);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"gsx-0.txt"});
+}
+
+// A template name that is a link to a file elsewhere: the save replaces the link with the
+// template and leaves the file behind it alone.
+TEST(GestureTemplateFile, ASaveReplacesALinkAndNeverWritesThroughIt)
+{
+    TempDirectory data;
+    TempDirectory elsewhere;
+    const std::string outside = elsewhere.write("notes.txt", "the user's notes\n");
+    const std::string path = data.path() + "/gsx-0.txt";
+    ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
+    ASSERT_TRUE(saveGestureTemplate(path, {{1, 2, 3}}));
+    EXPECT_EQ(elsewhere.read("notes.txt"), "the user's notes\n");
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << "the link was replaced";
+    EXPECT_EQ(data.read("gsx-0.txt"), "1 2 3 \n");
+}
+
 TEST(GestureTemplateFile, SaveIntoAMissingDirectoryFails)
 {
     TempDirectory dir;
@@ -75,26 +137,29 @@ Result notHangingOn(const std::string& fifo, std::function<Result()> call)
     return result.get();
 }
 
+// A FIFO is never a template, loaded or saved; a link at a template's name is read through, and
+// a save replaces it with the template, leaving what it pointed at alone.
 TEST(GestureTemplateFile, OnlyRegularFilesAreTemplates)
 {
     TempDirectory dir;
     const std::string fifo = dir.path() + "/gsx-0.txt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(notHangingOn<GestureSamples>(fifo, [&] { return loadGestureTemplate(fifo); }).empty());
+    EXPECT_FALSE(notHangingOn<bool>(fifo, [&] { return saveGestureTemplate(fifo, {{1, 2, 3}}); }))
+        << "nothing was kept";
     const std::string device = dir.path() + "/gsx-1.txt";
     ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
-    for (const std::string& path : {fifo, device}) {
-        SCOPED_TRACE(path);
-        EXPECT_TRUE(notHangingOn<GestureSamples>(path, [&] { return loadGestureTemplate(path); }).empty());
-        EXPECT_FALSE(notHangingOn<bool>(path, [&] { return saveGestureTemplate(path, {{1, 2, 3}}); }))
-            << "nothing was kept";
-    }
-    // A link to a regular file is followed.
+    EXPECT_TRUE(notHangingOn<GestureSamples>(device, [&] { return loadGestureTemplate(device); }).empty());
+    EXPECT_TRUE(saveGestureTemplate(device, {{1, 2, 3}}));
+    EXPECT_EQ(dir.read("gsx-1.txt"), "1 2 3 \n");
+
     const std::string target = dir.write("target.txt", "1 -2 3 \n");
     const std::string link = dir.path() + "/gsx-2.txt";
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     EXPECT_EQ(loadGestureTemplate(link), (GestureSamples{{1, -2, 3}}));
     ASSERT_TRUE(saveGestureTemplate(link, {{4, 5, 6}}));
-    EXPECT_EQ(dir.read("target.txt"), "4 5 6 \n");
+    EXPECT_EQ(dir.read("gsx-2.txt"), "4 5 6 \n");
+    EXPECT_EQ(dir.read("target.txt"), "1 -2 3 \n");
 }
 
 struct ParseCase {

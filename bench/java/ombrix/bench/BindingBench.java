@@ -73,6 +73,11 @@ public final class BindingBench {
         System.out.printf("bench %s: %.3f %s%n", name, value, unit);
     }
 
+    private static boolean hasDisplay() {
+        String display = System.getenv("DISPLAY");
+        return display != null && !display.isEmpty();
+    }
+
     private boolean chosen(String name) {
         return only == null || only.equals(name);
     }
@@ -90,9 +95,9 @@ public final class BindingBench {
             threads();
         if (chosen("largeWorld"))
             largeWorld();
-        if (chosen("frames") && scene != null && System.getenv("DISPLAY") != null)
+        if (chosen("frames") && scene != null && hasDisplay())
             renderWhileLoading();
-        if (chosen("waiting") && System.getenv("DISPLAY") != null) {
+        if (chosen("waiting") && hasDisplay()) {
             callsBesideARenderLoop(0);
             callsBesideARenderLoop(8);
         }

@@ -2,9 +2,13 @@
 #define HANDSCENE_PLATFORM_DATAFILE_H
 
 // A file of the programs' data folder (thumbnail cache, bitmaps, gesture templates), opened the
-// one safe way for a folder a user may have put anything in: without blocking (the open of a
-// FIFO would wait for its other end, on the UI thread), kept only when it is a regular file,
-// and for writing truncated only once it is known to be one. Anything else is not opened.
+// one safe way for a folder a user may have put anything in. A read opens without blocking (the
+// open of a FIFO would wait for its other end, on the UI thread) and keeps only a regular file.
+// A write is a save: the bytes go to a new file of the same folder, created for this save alone
+// (never through a link), and only a close after every write succeeded syncs it and renames it
+// over the name. So a failed save (a full disk, a size limit) leaves the old file as it was, a
+// link at the name is replaced and never written through, and a name held by anything but a
+// regular file or a link (a FIFO, a device, a folder) is refused.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,14 +32,20 @@ public:
     // Up to `limit` bytes from the start; `whole` tells whether they are all of the file.
     // False when the file is not open or cannot be read.
     bool readPrefix(std::size_t limit, std::vector<std::uint8_t>& bytes, bool& whole);
-    // Writes all of it; false when the file is not open or a write fails.
+    // Writes all of it; false when the file is not open or a write fails (the save then fails).
     bool writeAll(const void* data, std::size_t size);
-    // True when the file was open and closed without error (the last chance for a write to fail).
+    // True when the file was open and closed without error: for a save, when every write
+    // succeeded and the new file took the name. A save not closed so is thrown away.
     bool close();
 
 private:
+    bool commitSave();
+
     int m_fd = -1;
     std::string m_failure;
+    std::string m_path;
+    std::string m_temporary; // a save's new file until it takes the name
+    bool m_writeFailed = false;
 };
 
 }

@@ -166,4 +166,17 @@ public class Graphics3DTest {
         g3d.setCamera(null, null);
         assertNull(g3d.getCamera(null));
     }
+
+    // A singular camera transform is an arithmetic failure, and the camera before it stays.
+    @Test
+    public void aSingularCameraTransformIsAnArithmeticException() {
+        Camera camera = new Camera();
+        g3d.setCamera(camera, null);
+        Transform singular = new Transform();
+        singular.set(new float[16]);
+        assertThrowsExactly(ArithmeticException.class,
+                "Unable to invert matrix -- singularity encountered in the matrix",
+                () -> g3d.setCamera(new Camera(), singular));
+        assertSame(camera, g3d.getCamera(null));
+    }
 }
