@@ -119,7 +119,15 @@ std::string Carousel::turnStep(int direction, bool changesUser)
 
 std::string Carousel::scrollStep(int direction, float fraction, bool lastFrame)
 {
-    const int user = m_currentUser;
+    // A scroll stays with the panel it began on (its first frame has fraction 0.75) until it
+    // ends on an item, should a turn bring another panel to the front meanwhile: once movement
+    // stops, every panel shows one whole thumbnail.
+    int& scrolling = m_scrollingUser[direction > 0 ? 1 : 0];
+    if (scrolling < 0 || fraction == scrollFraction(SCROLL_FRAMES))
+        scrolling = m_currentUser;
+    const int user = scrolling;
+    if (fraction == 0.0f)
+        scrolling = -1;
     const int n = user < m_content.userCount ? m_content.itemCount[user] : 0;
     if (n > 0) {
         m_strip.load(user, n, m_content.picture);

@@ -189,6 +189,31 @@ TEST(CarouselTest, AScrollMovesTheHighlightedPanelToItsNextItem)
     EXPECT_EQ(firstTexelRed(carousel.panel(1)), 2);
 }
 
+// A turn that completes in the middle of a scroll: the scroll finishes on the panel it began
+// on, which then shows one whole thumbnail, and the new front panel is left as it was.
+TEST(CarouselTest, AScrollInterruptedByATurnEndsOnThePanelItBeganOn)
+{
+    for (const int direction : {+1, -1}) {
+        Built built(content({3, 3, 3}));
+        Carousel& carousel = *built.carousel;
+        carousel.scrollStep(direction, Carousel::scrollFraction(4), false);
+        carousel.scrollStep(direction, Carousel::scrollFraction(3), false);
+        carousel.turnStep(+1, true); // the turn's last frame: user 2 is in front
+        carousel.scrollStep(direction, Carousel::scrollFraction(2), false);
+        const std::string title = carousel.scrollStep(direction, Carousel::scrollFraction(1), true);
+        const int moved = (3 + direction) % 3;
+        EXPECT_EQ(carousel.currentItem(1), moved) << direction;
+        EXPECT_EQ(firstTexelRed(carousel.panel(1)), moved) << "one whole thumbnail";
+        EXPECT_EQ(carousel.currentItem(2), 0) << "the new front panel did not scroll";
+        EXPECT_EQ(title, "title1." + std::to_string(moved));
+        // The next scroll is the front panel's.
+        for (int counter = 4; counter >= 1; --counter)
+            carousel.scrollStep(direction, Carousel::scrollFraction(counter), counter == 1);
+        EXPECT_EQ(carousel.currentItem(2), moved);
+        EXPECT_EQ(carousel.currentItem(1), moved);
+    }
+}
+
 TEST(CarouselTest, AUserWithoutItemsHasAnUntexturedPanelThatDoesNotScroll)
 {
     Built built(content({2, 0}));

@@ -49,7 +49,8 @@ public:
     // One frame of a turn toward the previous (-1) or next (+1) user; `changesUser` on the
     // last frame of the turn moves the highlight. Returns the new user's status text, if any.
     std::string turnStep(int direction, bool changesUser);
-    // One frame of a scroll of the highlighted panel; fraction 0 ends it on the next item.
+    // One frame of a scroll of the highlighted panel (the one highlighted when the scroll
+    // began); fraction 0 ends it on the next item.
     // Returns the new item's status text on the last frame, if any.
     std::string scrollStep(int direction, float fraction, bool lastFrame);
 
@@ -74,6 +75,9 @@ private:
     CarouselContent m_content;
     std::atomic<int> m_currentUser;
     std::vector<std::atomic<int>> m_currentItem;
+    // The panel that a scroll toward the previous (0) or next (1) item is moving, -1 between
+    // scrolls.
+    int m_scrollingUser[2] = {-1, -1};
     boost::shared_ptr<ombrix_m3g::World> m_world;
     boost::shared_ptr<ombrix_m3g::Group> m_carousel;
     std::vector<boost::shared_ptr<ombrix_m3g::Mesh>> m_panels;
