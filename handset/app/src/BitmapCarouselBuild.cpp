@@ -2,9 +2,12 @@
 
 #include "handscene/app/Commands.h"
 #include "handscene/app/ThumbnailPictures.h"
+#include "handscene/app/WebClient.h"
 #include "handscene/platform/Power.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace handscene {
 
@@ -30,7 +33,7 @@ ShellConfig bitmapCarouselBuild(const Settings& settings)
     config.gesturesNeedEnabling = false;
     config.statusCreationText = "Not connected yet.";
     config.firstUser = 2;
-    config.loadContent = [settings](CarouselContent& carousel, const AbortCheck&) {
+    config.loadContent = [settings](CarouselContent& carousel, const AbortCheck& leaving) {
         carousel.userCount = BITMAP_PANELS;
         carousel.pictureWidth = 64;
         carousel.pictureHeight = 64;
@@ -38,10 +41,15 @@ ShellConfig bitmapCarouselBuild(const Settings& settings)
             carousel.itemCount.push_back(BITMAP_FILES);
             carousel.firstItem.push_back(u % BITMAP_FILES);
         }
-        // Item k of every panel is the bitmap with the digit k + 1.
-        carousel.picture = [settings](int, int item) {
-            return loadBmpThumbnail(settings.documentPath("img" + std::to_string(item + 1) + ".bmp"));
-        };
+        // Item k of every panel is the bitmap with the digit k + 1, read once for all panels;
+        // an Exit given meanwhile is taken between two bitmaps.
+        auto pictures = std::make_shared<std::vector<std::vector<std::uint8_t>>>();
+        for (int k = 0; k < BITMAP_FILES; ++k) {
+            if (leaving && leaving())
+                return int(LOAD_CANCELLED);
+            pictures->push_back(loadBmpThumbnail(settings.documentPath("img" + std::to_string(k + 1) + ".bmp")));
+        }
+        carousel.picture = [pictures](int, int item) { return (*pictures)[std::size_t(item)]; };
         return 0;
     };
     // The display backlight stays at full power while the program runs.

@@ -38,18 +38,13 @@ std::vector<std::uint8_t> readThumbnailFile(const std::string& path)
 
 std::vector<std::uint8_t> loadBmpThumbnail(const std::string& path)
 {
-    BgrPicture picture;
+    BgrPicture square;
     std::string error;
-    if (!readBmpFile(path, picture, error)) {
+    if (!readBmpCentre(path, square, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return {};
     }
-    const int side = MIN_BITMAP_DIMENSION;
-    const std::size_t stride = std::size_t(picture.width) * 3;
-    const int left = (picture.width - side) / 2;
-    const int top = (picture.height - side) / 2;
-    return toTexturePixels(picture.pixels.data() + std::size_t(top) * stride + std::size_t(left) * 3, stride, side,
-                           side);
+    return toTexturePixels(square.pixels.data(), std::size_t(square.width) * 3, square.width, square.height);
 }
 
 }

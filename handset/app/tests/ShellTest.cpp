@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -383,7 +385,45 @@ TEST_F(ShellFixture, TheEarlierBuildLeavesMissingBitmapsUntextured)
     EXPECT_FALSE(panelTexture(shell->carousel()->panel(1)));
 }
 
+// An oversized img1.bmp (a sparse 100 MB file) is refused once, though five panels and every
+// scroll show it; the other bitmaps are read once each too.
+TEST_F(ShellFixture, TheEarlierBuildReadsEachBitmapOnce)
+{
+    data.write("img1.bmp", {});
+    ASSERT_EQ(truncate(data.file("img1.bmp").c_str(), 100 << 20), 0);
+    for (int i = 1; i < 5; ++i)
+        data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
+    testing::internal::CaptureStderr();
+    start(bitmapCarouselBuild(settings));
+    key(WM_KEYDOWN, 0xED0000); // a scroll reads its strip's pictures
+    EXPECT_TRUE(serveUntil([&] { return shell->carousel()->currentItem(2) != 2; }));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    std::size_t refusals = 0;
+    for (std::size_t at = printed.find("too large"); at != std::string::npos; at = printed.find("too large", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 1u) << printed;
+    EXPECT_FALSE(panelTexture(shell->carousel()->panel(0)));
+    EXPECT_TRUE(panelTexture(shell->carousel()->panel(1)));
+}
+
 // Leaving while the content loads.
+
+// The earlier build reads its bitmaps before it builds the world, and an Exit given meanwhile
+// is taken between two of them.
+TEST(ShellLeavingTest, ExitIsTakenBetweenTwoBitmaps)
+{
+    TempDir data;
+    const Settings settings = testSettings("127.0.0.1:1", data.path());
+    const ShellConfig config = bitmapCarouselBuild(settings);
+    CarouselContent content;
+    int checks = 0;
+    testing::internal::CaptureStderr();
+    const int result = config.loadContent(content, [&] { return ++checks > 1; });
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, LOAD_CANCELLED);
+    EXPECT_NE(printed.find("img1.bmp"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("img2.bmp"), std::string::npos) << printed;
+}
 
 TEST(ShellLeavingTest, ExitDuringLoadingEndsTheLoadWithoutAFailure)
 {

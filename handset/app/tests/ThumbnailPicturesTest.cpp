@@ -5,6 +5,12 @@
 #include "BoundedFifoCall.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <sys/resource.h>
+#include <algorithm>
+#include <fstream>
 
 using namespace handscene;
 using namespace handscene_test;
@@ -111,4 +117,30 @@ TEST(ThumbnailPicturesTest, UnusableBitmapsGiveNoPicture)
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("bitmap is 32 x 32; at least 64 x 64 is needed"), std::string::npos);
     EXPECT_NE(errors.find("cannot open"), std::string::npos);
+}
+
+// A bitmap file over the largest size is refused from its size: none of it is read (the peak
+// memory of a child that tries it stays where it was).
+TEST(ThumbnailPicturesTest, AnOversizedBitmapIsRefusedUnread)
+{
+    TempDir dir;
+    const std::string path = dir.file("img1.bmp");
+    std::ofstream(path).close();
+    ASSERT_EQ(truncate(path.c_str(), 100 << 20), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rusage before;
+        getrusage(RUSAGE_SELF, &before);
+        std::fclose(stderr);
+        const bool refused = loadBmpThumbnail(path).empty();
+        rusage after;
+        getrusage(RUSAGE_SELF, &after);
+        _exit(refused ? int(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 200)) : 255);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 255) << "not refused";
+    EXPECT_LT(WEXITSTATUS(status), 4) << "MiB more at the peak";
 }

@@ -124,12 +124,12 @@ TEST(BmpFileTest, FileErrorsNameTheFile)
 {
     BgrPicture picture;
     std::string error;
-    EXPECT_FALSE(readBmpFile("/nonexistent/img1.bmp", picture, error));
+    EXPECT_FALSE(readBmpCentre("/nonexistent/img1.bmp", picture, error));
     EXPECT_EQ(error, "cannot open /nonexistent/img1.bmp");
     const std::string path = testing::TempDir() + "small.bmp";
     const std::vector<std::uint8_t> small = gradientBmp(32, 32);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(small.data()), small.size());
-    EXPECT_FALSE(readBmpFile(path, picture, error));
+    EXPECT_FALSE(readBmpCentre(path, picture, error));
     EXPECT_EQ(error, path + ": bitmap is 32 x 32; at least 64 x 64 is needed");
     std::remove(path.c_str());
 }
@@ -142,7 +142,7 @@ TEST(BmpFileTest, AFifoIsNoBitmapAndIsNotWaitedFor)
     BgrPicture picture;
     std::string error;
     bool read = true;
-    EXPECT_TRUE(ombrix_test::returnsWithin(fifo, std::chrono::seconds(10), [&] { read = readBmpFile(fifo, picture, error); }));
+    EXPECT_TRUE(ombrix_test::returnsWithin(fifo, std::chrono::seconds(10), [&] { read = readBmpCentre(fifo, picture, error); }));
     std::remove(fifo.c_str());
     EXPECT_FALSE(read);
     EXPECT_EQ(error, fifo + " is not a regular file");

@@ -87,6 +87,27 @@ bool DataFile::readPrefix(std::size_t limit, std::vector<std::uint8_t>& bytes, b
     return false;
 }
 
+std::uint64_t DataFile::size() const
+{
+    struct stat info;
+    return isOpen() && fstat(m_fd, &info) == 0 ? std::uint64_t(info.st_size) : 0;
+}
+
+bool DataFile::readAt(std::uint64_t offset, void* data, std::size_t size)
+{
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (isOpen() && done < size) {
+        const ssize_t r = ::pread(m_fd, bytes + done, size - done, off_t(offset + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        done += static_cast<std::size_t>(r);
+    }
+    return isOpen();
+}
+
 bool DataFile::writeAll(const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(data);

@@ -11,12 +11,14 @@ namespace handscene {
 constexpr int MIN_BITMAP_DIMENSION = 64;
 constexpr int MAX_BITMAP_DIMENSION = 4096;
 
-// Reads an uncompressed 24- or 32-bit Windows bitmap file into `out` (rows top first, blue,
-// green, red). Every header field is checked against the file before pixels are allocated;
-// false with a message in `error` when the file is missing, broken, unsupported or too small.
-bool readBmpFile(const std::string& path, BgrPicture& out, std::string& error);
+// The centred MIN_BITMAP_DIMENSION square of an uncompressed 24- or 32-bit Windows bitmap file,
+// into `out` (rows top first, blue, green, red). A file larger than the largest bitmap is
+// refused from its size; otherwise every header field is checked against the file's size and
+// only the square's rows are read. False with a message in `error` when the file is missing,
+// broken, unsupported, too small or too large.
+bool readBmpCentre(const std::string& path, BgrPicture& out, std::string& error);
 
-// The same for bitmap bytes already in memory.
+// A whole bitmap from its bytes in memory, checked the same way.
 bool decodeBmp(const std::uint8_t* bytes, std::size_t size, BgrPicture& out, std::string& error);
 
 }

@@ -29,6 +29,10 @@ public:
     // Why it is not open: "cannot open PATH" or "PATH is not a regular file".
     const std::string& failure() const { return m_failure; }
 
+    // The file's size in bytes (0 when it is not open).
+    std::uint64_t size() const;
+    // Exactly `size` bytes from `offset`; false when the file is not open or they cannot be read.
+    bool readAt(std::uint64_t offset, void* data, std::size_t size);
     // Up to `limit` bytes from the start; `whole` tells whether they are all of the file.
     // False when the file is not open or cannot be read.
     bool readPrefix(std::size_t limit, std::vector<std::uint8_t>& bytes, bool& whole);
