@@ -9,6 +9,10 @@
 
 // Before Xlib, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
+#include <vector>
+#include <cstdint>
+#include <algorithm>
+#include <unistd.h>
 
 #include <X11/keysym.h>
 #include <sys/stat.h>
@@ -189,6 +193,69 @@ TEST(WindowLifecycleTest, AFifoInTheDataFolderFreezesNeitherProgram)
         x.key("Tesserine", XK_Return);
         EXPECT_EQ(app.wait(kPromptly), 0);
     }
+}
+
+// A 24-bit bitmap of the largest size Tesserine accepts, or `fileBytes` long when that is
+// larger: its header and then zeros, written sparse.
+void writeLargeBitmap(const std::string& path, std::uint64_t fileBytes = 0)
+{
+    const std::uint32_t side = 4096;
+    const std::uint64_t size = 54 + std::uint64_t(side) * side * 3;
+    std::vector<std::uint8_t> header(54, 0);
+    const auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put(2, std::uint32_t(size));
+    put(10, 54);
+    put(14, 40);
+    put(18, side);
+    put(22, side);
+    header[26] = 1;
+    header[28] = 24;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(header.data()), 54);
+    ASSERT_EQ(truncate(path.c_str(), off_t(std::max(size, fileBytes))), 0);
+}
+
+// Tesserine with five bitmaps of the largest size it accepts ends at once on Exit or the close
+// button; with a 100 MB bitmap it shows the others and leaves that panel untextured.
+TEST(WindowLifecycleTest, TesserineWithLargeBitmapsShowsAndLeavesAtOnce)
+{
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    struct Leave {
+        const char* name;
+        void (*act)(XClient&);
+    };
+    const Leave leaves[] = {
+        {"Exit", [](XClient& x) {
+             x.key("Tesserine", XK_F1);
+             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+             x.key("Tesserine", XK_Up);
+             x.key("Tesserine", XK_Return);
+         }},
+        {"close button", [](XClient& x) { x.close("Tesserine"); }},
+    };
+    for (const Leave& leave : leaves) {
+        TempDir data;
+        for (int i = 1; i <= 5; ++i)
+            writeLargeBitmap(data.file("img" + std::to_string(i) + ".bmp"));
+        Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
+        ASSERT_TRUE(waitForWindow("Tesserine")) << leave.name;
+        leave.act(x);
+        EXPECT_EQ(app.wait(kPromptly), 0) << leave.name;
+    }
+    TempDir data;
+    writeLargeBitmap(data.file("img1.bmp"), 100u << 20);
+    for (int i = 1; i < 5; ++i)
+        data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
+    Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
+    RgbImage image;
+    EXPECT_TRUE(waitForColour("Tesserine", sampleBitmapColour(2), 3000, image));
+    x.close("Tesserine");
+    EXPECT_EQ(app.wait(kPromptly), 0);
 }
 
 // Keys and commands given while a load runs that Exit then cancels are not acted on: the
