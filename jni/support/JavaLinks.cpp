@@ -26,7 +26,6 @@ struct LinkIds {
     jfieldID childLinks;
     jfieldID childLinkCount;
     jmethodID reserveChildLink;
-    jmethodID linkChild;
     jmethodID unlinkChild;
 };
 
@@ -53,8 +52,6 @@ LinkIds lookUpIds(JNIEnv* env)
     found.childLinkCount = checked(env, env->GetFieldID(found.node, "childLinkCount", "I"));
     found.reserveChildLink =
         checked(env, env->GetStaticMethodID(found.node, "reserveChildLink", "(Ljavax/microedition/m3g/Node;)V"));
-    found.linkChild = checked(
-        env, env->GetStaticMethodID(found.node, "linkChild", "(Ljavax/microedition/m3g/Node;Ljavax/microedition/m3g/Node;)V"));
     found.unlinkChild = checked(
         env,
         env->GetStaticMethodID(found.node, "unlinkChild", "(Ljavax/microedition/m3g/Node;Ljavax/microedition/m3g/Node;)V"));
@@ -348,33 +345,40 @@ void CameraAndLightsRoom::commit()
     linkedCameraAndLights().swap(now);
 }
 
-namespace {
-
-void callChildLink(JNIEnv* env, jmethodID method, Node& parent, Node& child)
-{
-    LocalRef parentPeer(env, peerOf(env, &parent));
-    LocalRef childPeer(env, peerOf(env, &child));
-    env->CallStaticVoidMethod(ids(env).node, method, parentPeer.get(), childPeer.get());
-    stopIfPending(env);
-}
-
-}
-
+// A child link is a slot of the parent's childLinks array, of which childLinkCount are used;
+// Java grows the array by doubling, so most additions only fill a slot.
 void reserveChildLink(JNIEnv* env, Node& parent)
 {
-    LocalRef parentPeer(env, peerOf(env, &parent));
-    env->CallStaticVoidMethod(ids(env).node, ids(env).reserveChildLink, parentPeer.get());
+    const LinkIds& id = ids(env);
+    LocalRef peer(env, peerOf(env, &parent));
+    LocalRef links(env, env->GetObjectField(peer.get(), id.childLinks));
+    const jint count = env->GetIntField(peer.get(), id.childLinkCount);
+    if (links.get() != nullptr && env->GetArrayLength(static_cast<jarray>(links.get())) > count)
+        return;
+    env->CallStaticVoidMethod(id.node, id.reserveChildLink, peer.get());
     stopIfPending(env);
 }
 
+// Fills the slot reserved before the engine added the child: nothing is allocated.
 void linkChild(JNIEnv* env, Node& parent, Node& child)
 {
-    callChildLink(env, ids(env).linkChild, parent, child);
+    const LinkIds& id = ids(env);
+    LocalRef parentPeer(env, peerOf(env, &parent));
+    LocalRef childPeer(env, peerOf(env, &child));
+    LocalRef links(env, env->GetObjectField(parentPeer.get(), id.childLinks));
+    const jint count = env->GetIntField(parentPeer.get(), id.childLinkCount);
+    env->SetObjectArrayElement(static_cast<jobjectArray>(links.get()), count, childPeer.get());
+    stopIfPending(env);
+    env->SetIntField(parentPeer.get(), id.childLinkCount, count + 1);
+    env->SetObjectField(childPeer.get(), id.parentLink, parentPeer.get());
 }
 
 void unlinkChild(JNIEnv* env, Node& parent, Node& child)
 {
-    callChildLink(env, ids(env).unlinkChild, parent, child);
+    LocalRef parentPeer(env, peerOf(env, &parent));
+    LocalRef childPeer(env, peerOf(env, &child));
+    env->CallStaticVoidMethod(ids(env).node, ids(env).unlinkChild, parentPeer.get(), childPeer.get());
+    stopIfPending(env);
 }
 
 }

@@ -19,7 +19,7 @@ constexpr auto STILL_LIMIT = std::chrono::microseconds(50);
 // enough that threads calling short natives side by side mostly pass the lock without a
 // handover, which costs them their throughput.
 constexpr auto LOSING_LIMIT = std::chrono::milliseconds(1);
-constexpr int MAX_BACKOFF = 256;
+constexpr int MAX_BACKOFF = 2048;
 
 enum WaiterState : int { WAITING, SLEEPING, HANDED };
 

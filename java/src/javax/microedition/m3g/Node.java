@@ -22,19 +22,14 @@ public abstract class Node extends Transformable {
     }
 
     // The library calls these as the engine adds or removes a child: room for one more child
-    // before the engine adds it, so that linking it allocates nothing.
+    // when the array is full, before the engine adds it (the library then fills the slot), and
+    // the removal.
     static void reserveChildLink(Node parent) {
         Node[] links = parent.childLinks;
         if (links == null)
             parent.childLinks = new Node[4];
         else if (parent.childLinkCount == links.length)
             parent.childLinks = Arrays.copyOf(links, links.length * 2);
-    }
-
-    static void linkChild(Node parent, Node child) {
-        reserveChildLink(parent);
-        parent.childLinks[parent.childLinkCount++] = child;
-        child.parentLink = parent;
     }
 
     static void unlinkChild(Node parent, Node child) {
