@@ -196,11 +196,13 @@ TEST(WindowLifecycleTest, AFifoInTheDataFolderFreezesNeitherProgram)
 }
 
 // A 24-bit bitmap of the largest size Tesserine accepts, or `fileBytes` long when that is
-// larger: its header and then zeros, written sparse.
-void writeLargeBitmap(const std::string& path, std::uint64_t fileBytes = 0)
+// larger: written sparse, zeros but for the rows of the centred square that the carousel
+// shows, which are `colour`.
+void writeLargeBitmap(const std::string& path, Rgb colour, std::uint64_t fileBytes = 0)
 {
     const std::uint32_t side = 4096;
-    const std::uint64_t size = 54 + std::uint64_t(side) * side * 3;
+    const std::uint64_t stride = std::uint64_t(side) * 3;
+    const std::uint64_t size = 54 + stride * side;
     std::vector<std::uint8_t> header(54, 0);
     const auto put = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -215,12 +217,24 @@ void writeLargeBitmap(const std::string& path, std::uint64_t fileBytes = 0)
     put(22, side);
     header[26] = 1;
     header[28] = 24;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(header.data()), 54);
+    std::vector<std::uint8_t> rows(stride * 64);
+    for (std::size_t i = 0; i < rows.size(); i += 3) {
+        rows[i] = colour.b;
+        rows[i + 1] = colour.g;
+        rows[i + 2] = colour.r;
+    }
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(header.data()), 54);
+    file.seekp(std::streamoff(54 + stride * ((side - 64) / 2)));
+    file.write(reinterpret_cast<const char*>(rows.data()), std::streamsize(rows.size()));
+    file.close();
     ASSERT_EQ(truncate(path.c_str(), off_t(std::max(size, fileBytes))), 0);
 }
 
-// Tesserine with five bitmaps of the largest size it accepts ends at once on Exit or the close
-// button; with a 100 MB bitmap it shows the others and leaves that panel untextured.
+// Tesserine with five bitmaps of the largest size it accepts shows them and ends at once on
+// Exit or the close button; with a 100 MB bitmap it shows the others and leaves that panel
+// untextured. (Each leave comes after the first frames: the software driver leaks a window
+// surface destroyed before its first frame, which the sanitizer pass would report.)
 TEST(WindowLifecycleTest, TesserineWithLargeBitmapsShowsAndLeavesAtOnce)
 {
     XClient x;
@@ -240,15 +254,16 @@ TEST(WindowLifecycleTest, TesserineWithLargeBitmapsShowsAndLeavesAtOnce)
     };
     for (const Leave& leave : leaves) {
         TempDir data;
-        for (int i = 1; i <= 5; ++i)
-            writeLargeBitmap(data.file("img" + std::to_string(i) + ".bmp"));
+        for (int i = 0; i < 5; ++i)
+            writeLargeBitmap(data.file("img" + std::to_string(i + 1) + ".bmp"), sampleBitmapColour(i));
         Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
-        ASSERT_TRUE(waitForWindow("Tesserine")) << leave.name;
+        RgbImage image;
+        ASSERT_TRUE(waitForColour("Tesserine", sampleBitmapColour(2), 3000, image)) << leave.name;
         leave.act(x);
         EXPECT_EQ(app.wait(kPromptly), 0) << leave.name;
     }
     TempDir data;
-    writeLargeBitmap(data.file("img1.bmp"), 100u << 20);
+    writeLargeBitmap(data.file("img1.bmp"), sampleBitmapColour(0), 100u << 20);
     for (int i = 1; i < 5; ++i)
         data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
     Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
