@@ -33,34 +33,22 @@ boost::weak_ptr<Appearance> RenderLayer::next()
     return current;
 }
 
-// By member, then in the order of an appearance's user list (the nodes' addresses, byte by
-// byte); a mesh with several submeshes of one appearance is drawn once for it.
-void RenderLayer::sortMeshes()
-{
-    std::sort(m_meshes.begin(), m_meshes.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : addressBytesLess(a.second, b.second);
-    });
-    m_meshes.erase(std::unique(m_meshes.begin(), m_meshes.end()), m_meshes.end());
-    m_sortedMeshes.clear();
-    m_runStarts.assign(m_members.size() + 1, 0);
-    for (const auto& entry : m_meshes) {
-        m_sortedMeshes.push_back(entry.second);
-        ++m_runStarts[entry.first + 1];
-    }
-    for (size_t i = 1; i < m_runStarts.size(); ++i)
-        m_runStarts[i] += m_runStarts[i - 1];
-    m_sorted = true;
-}
-
 RenderLayer::MeshRange RenderLayer::meshesOf(const Appearance& appearance)
 {
+    if (!m_sorted) {
+        // By member, then in the order of an appearance's user list (the nodes' addresses, byte
+        // by byte); a mesh with several submeshes of one appearance is drawn once for it.
+        std::sort(m_meshes.begin(), m_meshes.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : addressBytesLess(a.second, b.second);
+        });
+        m_meshes.erase(std::unique(m_meshes.begin(), m_meshes.end()), m_meshes.end());
+        m_sorted = true;
+    }
     const auto member = m_members.find(&appearance);
     if (member == m_members.end())
-        return MeshRange(nullptr, nullptr);
-    if (!m_sorted)
-        sortMeshes();
-    Mesh* const* base = m_sortedMeshes.data();
-    return MeshRange(base + m_runStarts[member->second], base + m_runStarts[member->second + 1]);
+        return MeshRange(m_meshes.end(), m_meshes.end());
+    return std::equal_range(m_meshes.cbegin(), m_meshes.cend(), std::make_pair(member->second, nullptr),
+                            [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 void RenderLayer::clear()
@@ -70,7 +58,6 @@ void RenderLayer::clear()
     m_first.reset();
     m_members.clear();
     m_meshes.clear();
-    m_sortedMeshes.clear();
     m_sorted = false;
 }
 

@@ -20,13 +20,6 @@ namespace ombrix_m3g {
 
 namespace {
 
-// Queues the appearance in its layer with the mesh that uses it (none for a bare queueing).
-void queueWith(const boost::shared_ptr<Appearance>& appearance, Mesh* mesh)
-{
-    const int index = 2 * appearance->getLayer() + 126 + (isOpaqueAppearance(*appearance) ? 0 : 1);
-    s_renderLayers[index].add(appearance, mesh);
-}
-
 void collectOne(const boost::shared_ptr<Node>& parent, const boost::shared_ptr<Node>& node)
 {
     if (parent != node) {
@@ -38,8 +31,7 @@ void collectOne(const boost::shared_ptr<Node>& parent, const boost::shared_ptr<N
     }
     if (Mesh* mesh = dynamic_cast<Mesh*>(node.get()))
         for (int i = 0; i < mesh->getSubmeshCount(); ++i)
-            if (const boost::shared_ptr<Appearance>& appearance = mesh->getAppearance(i))
-                queueWith(appearance, mesh);
+            queueAppearance(mesh->getAppearance(i), node);
 }
 
 }
@@ -64,8 +56,10 @@ bool isOpaqueAppearance(const Appearance& appearance)
 // The mesh is queued with the appearance: a pass draws only the meshes it collected.
 void queueAppearance(const boost::shared_ptr<Appearance>& appearance, const boost::shared_ptr<Node>& node)
 {
-    if (appearance)
-        queueWith(appearance, dynamic_cast<Mesh*>(node.get()));
+    if (!appearance)
+        return;
+    const int index = 2 * appearance->getLayer() + 126 + (isOpaqueAppearance(*appearance) ? 0 : 1);
+    s_renderLayers[index].add(appearance, dynamic_cast<Mesh*>(node.get()));
 }
 
 // Depth first, children in index order, without recursion: a tree of any depth is collected.
@@ -137,8 +131,8 @@ void drawScene(Graphics3D& g3d, const boost::shared_ptr<Node>& node, const Trans
             // The meshes of this tree that use it, not every user it has: a pooled mesh out of
             // the tree, or one of another World, is not drawn, and costs this frame nothing.
             const RenderLayer::MeshRange meshes = layer.meshesOf(*appearance);
-            for (Mesh* const* it = meshes.first; it != meshes.second; ++it) {
-                Mesh& mesh = **it;
+            for (auto it = meshes.first; it != meshes.second; ++it) {
+                Mesh& mesh = *it->second;
                 if (!isInScope(mesh, cameraScope) || !mesh.isInheritedRenderingEnabled())
                     continue;
                 applyLightScope(g3d, mesh.getScope());

@@ -29,6 +29,13 @@ Graphics3D& graphics(jlong g)
     return *handleToPointer<Graphics3D>(g);
 }
 
+// For the calls that draw into the bound target or change it: only its holder may make them.
+Graphics3D& drawingGraphics(jlong g)
+{
+    checkRenderTargetUse();
+    return graphics(g);
+}
+
 // The Java object passed to the last bind, and the Java thread that bound it, held while a
 // target is bound.
 jobject g_boundTarget = nullptr;
@@ -227,11 +234,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setViewportN(JNIEn
                                                                            jint width, jint height)
 {
     runNative(
-        env,
-        [&] {
-            checkRenderTargetUse();
-            graphics(g).setViewport(x, y, width, height);
-        },
+        env, [&] { drawingGraphics(g).setViewport(x, y, width, height); },
         as<std::invalid_argument>(java_exception::IllegalArgument),
         as<std::runtime_error>(java_exception::IllegalState));
 }
@@ -260,11 +263,7 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_setDepthRangeN(JNI
                                                                              jfloat far)
 {
     runNative(
-        env,
-        [&] {
-            checkRenderTargetUse();
-            graphics(g).setDepthRange(near, far);
-        },
+        env, [&] { drawingGraphics(g).setDepthRange(near, far); },
         as<std::invalid_argument>(java_exception::IllegalArgument),
         as<std::runtime_error>(java_exception::IllegalState));
 }
@@ -282,11 +281,7 @@ JNIEXPORT jfloat JNICALL Java_javax_microedition_m3g_Graphics3D_getDepthRangeFar
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_clearN(JNIEnv* env, jclass, jlong g, jlong background)
 {
     runNative(
-        env,
-        [&] {
-            checkRenderTargetUse();
-            graphics(g).clear(handleTo<Background>(background));
-        },
+        env, [&] { drawingGraphics(g).clear(handleTo<Background>(background)); },
         as<std::invalid_argument>(java_exception::IllegalArgument),
         as<std::runtime_error>(java_exception::IllegalState));
 }
@@ -299,23 +294,14 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_clearN(JNIEnv* env
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJ(JNIEnv* env, jclass, jlong g, jlong world)
 {
     runNative(
-        env,
-        [&] {
-            checkRenderTargetUse();
-            graphics(g).render(handleTo<World>(world));
-        },
-        RENDER_CLAUSES);
+        env, [&] { drawingGraphics(g).render(handleTo<World>(world)); }, RENDER_CLAUSES);
 }
 
 JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJJ(JNIEnv* env, jclass, jlong g, jlong node,
                                                                            jlong transform)
 {
     runNative(
-        env,
-        [&] {
-            checkRenderTargetUse();
-            graphics(g).render(handleTo<Node>(node), ownedObjectOf<Transform>(transform));
-        },
+        env, [&] { drawingGraphics(g).render(handleTo<Node>(node), ownedObjectOf<Transform>(transform)); },
         RENDER_CLAUSES);
 }
 
@@ -326,9 +312,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJJJJ(JNI
     runNative(
         env,
         [&] {
-            checkRenderTargetUse();
-            graphics(g).render(handleTo<VertexBuffer>(vertices), handleTo<IndexBuffer>(triangles),
-                               handleTo<Appearance>(appearance), ownedObjectOf<Transform>(transform), -1);
+            drawingGraphics(g).render(handleTo<VertexBuffer>(vertices), handleTo<IndexBuffer>(triangles),
+                                      handleTo<Appearance>(appearance), ownedObjectOf<Transform>(transform), -1);
         },
         RENDER_CLAUSES);
 }
@@ -341,9 +326,8 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Graphics3D_renderN__JJJJJI(JN
     runNative(
         env,
         [&] {
-            checkRenderTargetUse();
-            graphics(g).render(handleTo<VertexBuffer>(vertices), handleTo<IndexBuffer>(triangles),
-                               handleTo<Appearance>(appearance), ownedObjectOf<Transform>(transform), scope);
+            drawingGraphics(g).render(handleTo<VertexBuffer>(vertices), handleTo<IndexBuffer>(triangles),
+                                      handleTo<Appearance>(appearance), ownedObjectOf<Transform>(transform), scope);
         },
         RENDER_CLAUSES);
 }

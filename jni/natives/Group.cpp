@@ -8,6 +8,8 @@
 #include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/RayIntersection.h"
 
+#include <optional>
+
 using namespace scenebridge;
 using ombrix_m3g::Camera;
 using ombrix_m3g::Group;
@@ -43,12 +45,12 @@ JNIEXPORT void JNICALL Java_javax_microedition_m3g_Group_addChildN(JNIEnv* env, 
         env,
         [&] {
             const boost::shared_ptr<Node> node = handleTo<Node>(child);
-            const bool linked = node && node->getParent().get() == &self(g);
-            if (!linked)
-                reserveChildLink(env, self(g)); // before the engine adds it
+            std::optional<ChildLinkRoom> room;
+            if (!node || node->getParent().get() != &self(g))
+                room.emplace(env, self(g)); // before the engine adds it
             self(g).addChild(node);
-            if (!linked)
-                linkChild(env, self(g), *node);
+            if (room)
+                room->commit(*node);
         },
         as<std::invalid_argument>(java_exception::IllegalArgument));
 }

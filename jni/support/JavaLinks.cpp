@@ -345,32 +345,39 @@ void CameraAndLightsRoom::commit()
     linkedCameraAndLights().swap(now);
 }
 
+namespace {
+
 // A child link is a slot of the parent's childLinks array, of which childLinkCount are used;
 // Java grows the array by doubling, so most additions only fill a slot.
-void reserveChildLink(JNIEnv* env, Node& parent)
+jobject childLinksWithRoom(JNIEnv* env, jobject parent)
 {
     const LinkIds& id = ids(env);
-    LocalRef peer(env, peerOf(env, &parent));
-    LocalRef links(env, env->GetObjectField(peer.get(), id.childLinks));
-    const jint count = env->GetIntField(peer.get(), id.childLinkCount);
-    if (links.get() != nullptr && env->GetArrayLength(static_cast<jarray>(links.get())) > count)
-        return;
-    env->CallStaticVoidMethod(id.node, id.reserveChildLink, peer.get());
+    jobject links = env->GetObjectField(parent, id.childLinks);
+    if (links != nullptr &&
+        env->GetArrayLength(static_cast<jarray>(links)) > env->GetIntField(parent, id.childLinkCount))
+        return links;
+    env->DeleteLocalRef(links);
+    env->CallStaticVoidMethod(id.node, id.reserveChildLink, parent);
     stopIfPending(env);
+    return env->GetObjectField(parent, id.childLinks);
 }
 
-// Fills the slot reserved before the engine added the child: nothing is allocated.
-void linkChild(JNIEnv* env, Node& parent, Node& child)
+}
+
+ChildLinkRoom::ChildLinkRoom(JNIEnv* env, Node& parent)
+    : m_env(env), m_parent(env, peerOf(env, &parent)), m_links(env, childLinksWithRoom(env, m_parent.get()))
 {
-    const LinkIds& id = ids(env);
-    LocalRef parentPeer(env, peerOf(env, &parent));
-    LocalRef childPeer(env, peerOf(env, &child));
-    LocalRef links(env, env->GetObjectField(parentPeer.get(), id.childLinks));
-    const jint count = env->GetIntField(parentPeer.get(), id.childLinkCount);
-    env->SetObjectArrayElement(static_cast<jobjectArray>(links.get()), count, childPeer.get());
-    stopIfPending(env);
-    env->SetIntField(parentPeer.get(), id.childLinkCount, count + 1);
-    env->SetObjectField(childPeer.get(), id.parentLink, parentPeer.get());
+}
+
+void ChildLinkRoom::commit(Node& child)
+{
+    const LinkIds& id = ids(m_env);
+    LocalRef childPeer(m_env, peerOf(m_env, &child));
+    const jint count = m_env->GetIntField(m_parent.get(), id.childLinkCount);
+    m_env->SetObjectArrayElement(static_cast<jobjectArray>(m_links.get()), count, childPeer.get());
+    stopIfPending(m_env);
+    m_env->SetIntField(m_parent.get(), id.childLinkCount, count + 1);
+    m_env->SetObjectField(childPeer.get(), id.parentLink, m_parent.get());
 }
 
 void unlinkChild(JNIEnv* env, Node& parent, Node& child)

@@ -72,10 +72,20 @@ private:
     LocalRef m_room;
 };
 
-// Before Node::addChild may add a child to `parent`: room for one more in its child links.
-void reserveChildLink(JNIEnv* env, ombrix_m3g::Node& parent);
-// After Node::addChild made `child` a new child of `parent`, or removeChild took it away.
-void linkChild(JNIEnv* env, ombrix_m3g::Node& parent, ombrix_m3g::Node& child);
+// Room for one more child in the child links of `parent`, taken before Node::addChild; commit
+// with the child once the engine added it.
+class ChildLinkRoom {
+public:
+    ChildLinkRoom(JNIEnv* env, ombrix_m3g::Node& parent);
+    void commit(ombrix_m3g::Node& child);
+
+private:
+    JNIEnv* m_env;
+    LocalRef m_parent;
+    LocalRef m_links;
+};
+
+// After Node::removeChild took `child` away from `parent`.
 void unlinkChild(JNIEnv* env, ombrix_m3g::Node& parent, ombrix_m3g::Node& child);
 
 }

@@ -36,12 +36,6 @@ struct LibraryLock::Waiter {
     Waiter* newer = nullptr;
 };
 
-bool LibraryLock::tryTake()
-{
-    unsigned turn = m_turn.load(std::memory_order_relaxed);
-    return !isTaken(turn) && m_turn.compare_exchange_weak(turn, turn + 1, std::memory_order_acquire);
-}
-
 bool LibraryLock::takeIfFree()
 {
     unsigned turn = m_turn.load();
@@ -59,7 +53,7 @@ void LibraryLock::lockContended()
     for (int backoff = 1;; backoff = std::min(backoff * 2, MAX_BACKOFF)) {
         for (int i = 0; i < backoff; ++i)
             _mm_pause();
-        if (tryTake())
+        if (takeIfFree())
             return;
         if (backoff < MAX_BACKOFF)
             continue;

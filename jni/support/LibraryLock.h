@@ -50,7 +50,6 @@ private:
     // Odd while taken; every take and give-back counts one (a handover two), so a waiter sees
     // the lock move.
     static bool isTaken(unsigned turn) { return (turn & 1) != 0; }
-    bool tryTake();
     // Takes the lock unless it is taken; never fails spuriously.
     bool takeIfFree();
     void lockContended();

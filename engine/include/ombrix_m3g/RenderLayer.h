@@ -20,7 +20,9 @@ class Mesh;
 // The meshes are held by address only: the tree being rendered holds them for the whole pass,
 // and a layer is emptied before the next pass looks at it.
 struct RenderLayer {
-    typedef std::pair<Mesh* const*, Mesh* const*> MeshRange;
+    // (member order, mesh): the meshes queued with one appearance.
+    typedef std::vector<std::pair<unsigned, Mesh*>> QueuedMeshes;
+    typedef std::pair<QueuedMeshes::const_iterator, QueuedMeshes::const_iterator> MeshRange;
 
     boost::weak_ptr<Appearance> m_first;
     boost::weak_ptr<Appearance> m_last;
@@ -29,9 +31,8 @@ struct RenderLayer {
     // found without walking the chain. Addresses are compared only between a pass's
     // collection and its drawing, while the scene holds the appearances.
     std::unordered_map<const Appearance*, unsigned> m_members;
-    // (member order, mesh) for every submesh queued; sorted once before the layer is drawn.
-    std::vector<std::pair<unsigned, Mesh*>> m_meshes;
-    std::vector<Mesh*> m_sortedMeshes;
+    // Every submesh queued; sorted once, when the layer is first drawn.
+    QueuedMeshes m_meshes;
     bool m_sorted = false;
 
     // Queues the appearance, and the mesh with it when one is given.
@@ -42,11 +43,6 @@ struct RenderLayer {
     // lists its users.
     MeshRange meshesOf(const Appearance& appearance);
     void clear();
-
-private:
-    void sortMeshes();
-    // Where each member's meshes start in m_sortedMeshes, by member order (one more at the end).
-    std::vector<size_t> m_runStarts;
 };
 
 constexpr int RENDER_LAYER_COUNT = 256;

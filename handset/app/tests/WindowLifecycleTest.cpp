@@ -66,16 +66,18 @@ std::string readFile(const std::string& path)
 
 }
 
+// A way of leaving a program, as a user does it.
+struct Leave {
+    const char* name;
+    void (*act)(XClient&);
+};
+
 TEST(WindowLifecycleTest, ExitAndCloseTakeEffectWhileTheContentLoads)
 {
     // Each request takes 3 s: the whole content would take over a minute and a half.
     const SampleService service = slowService(std::chrono::seconds(3));
     XClient x;
     ASSERT_TRUE(x.ok());
-    struct Leave {
-        const char* name;
-        void (*act)(XClient&);
-    };
     const Leave leaves[] = {
         {"Exit soft key", [](XClient& x) { x.key("3DGestix", XK_F2); }},
         {"close button", [](XClient& x) { x.close("3DGestix"); }},
@@ -186,11 +188,7 @@ TEST(WindowLifecycleTest, AFifoInTheDataFolderFreezesNeitherProgram)
         Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
         RgbImage image;
         EXPECT_TRUE(waitForColour("Tesserine", sampleBitmapColour(2), 3000, image));
-        // Exit is the last item of the Options menu.
-        x.key("Tesserine", XK_F1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        x.key("Tesserine", XK_Up);
-        x.key("Tesserine", XK_Return);
+        x.chooseLastOptionsItem("Tesserine");
         EXPECT_EQ(app.wait(kPromptly), 0);
     }
 }
@@ -239,17 +237,8 @@ TEST(WindowLifecycleTest, TesserineWithLargeBitmapsShowsAndLeavesAtOnce)
 {
     XClient x;
     ASSERT_TRUE(x.ok());
-    struct Leave {
-        const char* name;
-        void (*act)(XClient&);
-    };
     const Leave leaves[] = {
-        {"Exit", [](XClient& x) {
-             x.key("Tesserine", XK_F1);
-             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-             x.key("Tesserine", XK_Up);
-             x.key("Tesserine", XK_Return);
-         }},
+        {"Exit", [](XClient& x) { x.chooseLastOptionsItem("Tesserine"); }},
         {"close button", [](XClient& x) { x.close("Tesserine"); }},
     };
     for (const Leave& leave : leaves) {
@@ -289,10 +278,7 @@ TEST(WindowLifecycleTest, KeysBeforeAnExitThatCancelsTheLoadDoNothing)
         {"Enter, Options > Enable Tilt, Exit",
          [](XClient& x) {
              x.key("3DGestix", XK_Return);
-             x.key("3DGestix", XK_F1);
-             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-             x.key("3DGestix", XK_Up); // Enable Tilt is the menu's last item
-             x.key("3DGestix", XK_Return);
+             x.chooseLastOptionsItem("3DGestix");
          }},
     };
     for (const Keys& keys : cases) {

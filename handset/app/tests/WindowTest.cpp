@@ -109,11 +109,7 @@ TEST(WindowTest, TheEarlierBuildShowsBitmapThreeOnPanelTwo)
     ASSERT_TRUE(waitForColour("Tesserine", sampleBitmapColour(2), 3000, image));
     std::string error;
     writePng(testing::TempDir() + "tesserine-window.png", image, error);
-    // Exit is the last item of the Options menu.
-    x.key("Tesserine", XK_F1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    x.key("Tesserine", XK_Up);
-    x.key("Tesserine", XK_Return);
+    x.chooseLastOptionsItem("Tesserine");
     EXPECT_EQ(app.wait(std::chrono::seconds(20)), 0);
 }
 

@@ -186,6 +186,14 @@ int XClient::count(const std::string& title)
     return int(titledWindows(m_display, title).size());
 }
 
+void XClient::chooseLastOptionsItem(const std::string& title)
+{
+    key(title, XK_F1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the menu opens
+    key(title, XK_Up);
+    key(title, XK_Return);
+}
+
 void XClient::key(const std::string& title, unsigned long keySym)
 {
     const Window window = find(title);

@@ -71,6 +71,9 @@ public:
     int count(const std::string& title);
     // A press and release of the key.
     void key(const std::string& title, unsigned long keySym);
+    // Opens the Options menu (F1) and chooses its last item: Exit in Tesserine, Enable Tilt in
+    // 3DGestix.
+    void chooseLastOptionsItem(const std::string& title);
     // The close button of the window's title bar.
     void close(const std::string& title);
     // Puts the window into a frame window of this client's, as a reparenting window manager
