@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a Java program pays for the binding: per-call costs of the per-frame calls, building and
-# collecting a 200,000-node World, holding 1 GiB of images, four threads against one, and the
-# longest gap between frames while another thread loads a 20 MB scene.
+# collecting a 200,000-node World, holding 1 GiB of images, four threads against one, calls per
+# second from 1 to 64 threads, a load by name beside 8 and 16 busy threads, and the longest gap
+# between frames while another thread loads a 20 MB scene. BENCH_ONLY=NAME runs one workload.
 #
 #   tools/binding-bench.sh                 builds (optimised) and runs the benchmark once
 #   tools/binding-bench.sh -r 6 DIR...     runs it against this build and each other build
@@ -34,9 +35,10 @@ done
 
 jar="$root/$build/bench/binding-bench.jar"
 scene="$root/$build/bench/large.m3g"
+groups="$root/$build/bench/groups.m3g"
 run_once() { # BUILD_DIR
   java -Xmx2g -Dombrix.scenebridge.library="$1/jni/libscenebridge.so" \
-    -cp "$1/java/m3g.jar:$jar" ombrix.bench.BindingBench --scene "$scene"
+    -cp "$1/java/m3g.jar:$jar" ombrix.bench.BindingBench --scene "$scene" --groups "$groups" ${BENCH_ONLY:+--only "$BENCH_ONLY"}
 }
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT

@@ -76,10 +76,7 @@ void Graphics3D::bindTarget(void* target, bool depthBuffer, int hints)
     m_eglSurface = surface;
     m_target = target;
     m_depthBufferEnabled = depthBuffer;
-    if (width >= 1 && height >= 1)
-        setViewport(0, 0, width, height);
-    glDepthRangef(m_depthNear, m_depthFar);
-    resetRenderState();
+    sendStateToNewTarget(width, height);
 }
 
 void Graphics3D::bindTarget(Image2D* image)
@@ -118,10 +115,18 @@ void Graphics3D::bindTarget(Image2D* image, bool depthBuffer, int hints)
     m_targetImage = image;
     m_target = image;
     m_depthBufferEnabled = depthBuffer;
-    if (image->getWidth() >= 1 && image->getHeight() >= 1)
-        setViewport(0, 0, image->getWidth(), image->getHeight());
+    sendStateToNewTarget(image->getWidth(), image->getHeight());
+}
+
+// The target may be another context, or one whose state other frames changed: what was sent
+// before counts for nothing, the lights included.
+void Graphics3D::sendStateToNewTarget(int width, int height)
+{
+    if (width >= 1 && height >= 1)
+        setViewport(0, 0, width, height);
     glDepthRangef(m_depthNear, m_depthFar);
     resetRenderState();
+    m_lights.forgetSentState();
 }
 
 // A pbuffer of the image's size in the configuration of the caller's context, so that the

@@ -5,6 +5,7 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace ombrix_m3g {
@@ -46,6 +47,22 @@ void LightList::removeAll()
     for (const Entry& entry : m_lights)
         entry.light->unbind();
     m_lights.clear();
+}
+
+void LightList::forgetSentState()
+{
+    GLint glLights = 8;
+    glGetIntegerv(GL_MAX_LIGHTS, &glLights);
+    std::vector<bool> bound(size_t(std::max(glLights, 0)), false);
+    for (const Entry& entry : m_lights) {
+        entry.light->invalidateSentState();
+        const int index = entry.light->getGLLight() - GL_LIGHT0;
+        if (index >= 0 && index < glLights)
+            bound[size_t(index)] = true;
+    }
+    for (int i = 0; i < glLights; ++i)
+        if (!bound[size_t(i)])
+            glDisable(GLenum(GL_LIGHT0 + i));
 }
 
 void LightList::applyLights(int scope)

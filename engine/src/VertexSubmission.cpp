@@ -42,6 +42,21 @@ void pointAtValues(const VertexBuffer& buffer, const VertexArray& array, Pointer
     point(componentType(array), array.data());
 }
 
+// A material that tracks the vertex colour takes the one colour of a buffer without colours.
+// OpenGL ES may not pass a current colour that it already holds on to the material (Mesa does
+// not, after another material's ambient and diffuse were sent meanwhile), so the colour is sent
+// to both as well; tracking stays on for the next buffer, which may have colours.
+void sendTrackedColour(const GLubyte colour[4])
+{
+    GLfloat rgba[4];
+    for (int i = 0; i < 4; ++i)
+        rgba[i] = GLfloat(colour[i]) / 255.0f;
+    glDisable(GL_COLOR_MATERIAL); // while tracking, the material's own colours cannot be set
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, rgba);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, rgba);
+    glEnable(GL_COLOR_MATERIAL);
+}
+
 }
 
 void noteLightSpace(const Transform& modelview)
@@ -154,8 +169,10 @@ void renderVertexBuffers(DrawSetup& setup, const VertexBuffer& vertices, float a
     } else {
         glDisableClientState(GL_COLOR_ARRAY);
         const uint8_t* c = vertices.getDefaultColorBytes();
-        const GLubyte alpha = scaleAlpha ? GLubyte(int(float(c[3]) * alphaFactor) & 0xFF) : c[3];
-        glColor4ub(c[0], c[1], c[2], alpha);
+        const GLubyte colour[4] = {c[0], c[1], c[2], scaleAlpha ? GLubyte(int(float(c[3]) * alphaFactor) & 0xFF) : c[3]};
+        glColor4ub(colour[0], colour[1], colour[2], colour[3]);
+        if (s_currentMaterial && s_currentMaterial->isVertexColorTrackingEnabled())
+            sendTrackedColour(colour);
     }
 
     // Bounded by both the appearance's slots and the buffer's own texture table.

@@ -4,6 +4,7 @@
 //   crowd   a World of 3000 empty Groups, for the tests of many objects
 //   depth   the quad scene's view of a near red square drawn before a far green one
 //   large   the load benchmarks' generated scene of every object type, about 20 MB
+//   groups  a World of 20,000 Groups after 16 images, for loading beside busy threads
 // Usage: m3g_write_scene NAME FILE
 #include "GeneratedScene.h"
 #include "SceneBuilder.h"
@@ -205,11 +206,18 @@ M3gFile depthScene()
     return b.file(false);
 }
 
-M3gFile crowdScene()
+// A World of `groups` groups, each with its user ID, after `images` 64 x 64 RGB images.
+M3gFile crowdScene(int groups, int images)
 {
     SceneBuilder b;
+    for (int i = 0; i < images; ++i) {
+        Image2DFields image;
+        image.width = image.height = 64;
+        image.pixels.assign(64 * 64 * 3, uint8_t(i * 16));
+        b.add(IMAGE2D, image);
+    }
     WorldFields world;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < groups; ++i) {
         GroupFields group;
         group.userID = uint32_t(i + 1);
         world.children.push_back(b.add(GROUP, group));
@@ -223,7 +231,7 @@ M3gFile crowdScene()
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s viewer|quad|crowd|depth|large FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s viewer|quad|crowd|depth|large|groups FILE\n", argv[0]);
         return 2;
     }
     const std::string name = argv[1];
@@ -233,7 +241,9 @@ int main(int argc, char** argv)
     } else if (name == "quad") {
         file = quadScene();
     } else if (name == "crowd") {
-        file = crowdScene();
+        file = crowdScene(3000, 0);
+    } else if (name == "groups") {
+        file = crowdScene(20000, 16);
     } else if (name == "depth") {
         file = depthScene();
     } else if (name == "large") {

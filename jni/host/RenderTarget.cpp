@@ -243,6 +243,7 @@ void letGo(Target& t)
     if (t.context != EGL_NO_CONTEXT && eglGetCurrentContext() == t.context)
         eglMakeCurrent(t.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     t.holder = std::thread::id();
+    t.abandoned = false; // released: nothing of an ended holder's is bound any more
 }
 
 // A thread that ends while it holds the target lets go of it on its way out: the context
@@ -324,26 +325,22 @@ void dropRenderTarget()
     letGo(target());
 }
 
-namespace {
-
-void checkNotHeldElsewhere(const char* message)
+void checkRenderTargetRelease()
 {
     Target& t = target();
     std::lock_guard<std::mutex> guard(t.holderLock);
     if (heldByAnotherThread(t))
-        throw std::runtime_error(message);
-}
-
-}
-
-void checkRenderTargetRelease()
-{
-    checkNotHeldElsewhere(RELEASED_ELSEWHERE);
+        throw std::runtime_error(RELEASED_ELSEWHERE);
 }
 
 void checkRenderTargetUse()
 {
-    checkNotHeldElsewhere(USED_ELSEWHERE);
+    Target& t = target();
+    std::lock_guard<std::mutex> guard(t.holderLock);
+    // A holder that ended without releasing leaves the target bound with the context current
+    // nowhere: a draw would reach nothing and count its uploads as done.
+    if (heldByAnotherThread(t) || t.abandoned)
+        throw std::runtime_error(USED_ELSEWHERE);
 }
 
 void presentRenderTarget()

@@ -37,8 +37,9 @@ void dropRenderTarget();
 void checkRenderTargetRelease();
 
 // Before a call that draws into the bound target or changes its viewport or depth range: the
-// context is current on the holder alone, so a call from another thread would draw nowhere and
-// spoil what it uploads (std::runtime_error). With no target held the call goes on as usual.
+// context is current on the holder alone, so a call from another thread, or from any thread
+// after the holder ended without releasing, would draw nowhere and spoil what it uploads
+// (std::runtime_error). With no target bound the call goes on as usual.
 void checkRenderTargetUse();
 
 // After Graphics3D::releaseTarget: wait for native rendering, swap, wait for the client API,

@@ -11,14 +11,15 @@
 // the thread that just gave the lock back mostly takes it again for its next call, which
 // keeps the lock on one core while threads call in turn.
 //
-// Eventually fair: a waiter that has waited longer than a short native takes (the lock stood
-// still for a while: a frame, a load's linking) or that kept losing it for a long time joins a
-// queue, and the thread that gives the lock back hands it to the queue's oldest waiter instead
-// of letting it go: a thread that calls again at once cannot take it back first. Only then does
-// giving the lock back cost more than the fetch-and-add, and a system call only for a waiter
-// that went to sleep.
+// A waiter that saw the lock stand still for a while (a frame, a load's linking) or kept losing
+// it for a long time queues and sleeps. Giving the lock back then lets it go and wakes the
+// oldest waiter to compete for it, one waiter at a time: whoever comes first takes it, so the
+// lock never stands idle while a woken thread gets going, which with more threads than cores
+// would leave it at one call per wake-up. Fairness costs that idle time only where a waiter
+// has really waited long: once the oldest waiter has waited STARVING_AFTER, the lock is handed
+// to it directly, bypassing a thread that calls again at once; at most once per
+// HANDOVER_SPACING, so that even a queue of such waiters leaves the lock free most of the time.
 #include <atomic>
-#include <chrono>
 #include <mutex>
 
 namespace scenebridge {
@@ -36,12 +37,12 @@ public:
         // Sequentially consistent, as is a waiter's queueing: a thread that gives the lock back
         // either sees the waiter queued or the waiter sees the lock free.
         if (m_queued.load() != 0) {
-            handOver();
+            unlockQueued();
             return;
         }
         m_turn.fetch_add(1);
         if (m_queued.load() != 0)
-            serveAfterRelease();
+            wakeOldest();
     }
 
 private:
@@ -53,16 +54,32 @@ private:
     // Takes the lock unless it is taken; never fails spuriously.
     bool takeIfFree();
     void lockContended();
-    // Joins the queue, or takes the lock when it went free meanwhile; true once it is taken.
-    bool enqueueOrTake(Waiter& waiter);
-    void waitForHandover(Waiter& waiter);
-    void handOver();
-    void serveAfterRelease();
-    // Under m_queueLock: the oldest waiter leaves the queue, owning the lock.
-    void giveToOldest();
+    // Spins for the lock while it moves between threads; false once it stood still or kept
+    // being lost for too long.
+    bool spinForTurn();
+    // Joins the queue (at its head for a waiter that was woken and lost again), or takes the
+    // lock when it went free meanwhile; true once it is taken.
+    bool enqueueOrTake(Waiter& waiter, bool atHead);
+    // Until the waiter is woken or handed the lock; true when handed.
+    bool waitInQueue(Waiter& waiter);
+    void unlockQueued();
+    // The oldest waiter, if any, is given the lock without it going free.
+    bool handOver(long long now);
+    // The lock is free: the oldest waiter, if any and unless one is already on its way, is
+    // woken to compete for it.
+    void wakeOldest();
+    // Under m_queueLock: the oldest waiter leaves the queue.
+    Waiter* popOldest();
 
     std::atomic<unsigned> m_turn{0};
     std::atomic<int> m_queued{0};
+    // A waiter woken to compete has neither taken the lock nor queued again: no other is woken
+    // meanwhile.
+    std::atomic<bool> m_wakeInFlight{false};
+    // When the queue's oldest waiter first asked for the lock, in steady-clock nanoseconds.
+    std::atomic<long long> m_oldestSince{0};
+    // No handover before this, in steady-clock nanoseconds.
+    std::atomic<long long> m_nextHandover{0};
     std::mutex m_queueLock;
     Waiter* m_oldest = nullptr;
     Waiter* m_newest = nullptr;

@@ -1,8 +1,12 @@
-// The library's lock: one holder at a time, whatever mix of short and long holds, and a waiter
-// that has slept gets the lock before the thread that gave it back can take it again.
+// The library's lock: one holder at a time, whatever mix of short and long holds and however
+// many threads; a waiter that has waited long gets the lock before the thread that gave it back
+// can take it again, and one that has waited briefly does not stop that thread.
 #include "LibraryLock.h"
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -50,12 +54,62 @@ TEST(LibraryLock, AWaiterThatSleptGetsTheLockBeforeTheThreadThatGaveItBack)
     EXPECT_EQ(waiterFirst, ROUNDS) << "rounds in which the waiter went first";
 }
 
-// Short and long holds on eight threads: no two holders at once, no lost turn, no hang.
-TEST(LibraryLock, OneHolderAtATimeUnderShortAndLongHolds)
+// A thread that gives the lock back and asks again at once keeps it from a waiter that queued
+// behind a hold far shorter than a frame: handing the lock to a thread that still has to wake
+// would leave it idle, and with more threads than cores every call would wait for a wake-up.
+// The waiter shares the giver's core at the lowest priority, so it runs only once the giver
+// sleeps: whatever it is given, it cannot take before the giver asks again.
+TEST(LibraryLock, AWaiterThatWaitedBrieflyDoesNotStopTheThreadThatGaveItBack)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int core = 0;
+    while (!CPU_ISSET(core, &allowed))
+        ++core;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+
+    LibraryLock lock;
+    const int ROUNDS = 20;
+    int giverFirst = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        std::atomic<bool> started{false};
+        std::atomic<bool> waiterHadIt{false};
+        lock.lock();
+        std::thread waiter([&] {
+            const sched_param idle{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            started = true;
+            lock.lock();
+            waiterHadIt = true;
+            lock.unlock();
+        });
+        waitUntil(started);
+        // Long enough for the waiter to queue and sleep, well short of what counts as a long wait.
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        lock.unlock();
+        lock.lock();
+        if (!waiterHadIt.load())
+            ++giverFirst;
+        lock.unlock();
+        waiter.join();
+    }
+    pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed); // later tests use every core
+    // A loaded machine may stretch a round past a long wait now and then.
+    EXPECT_GE(giverFirst, ROUNDS * 3 / 4) << "rounds in which the thread that gave the lock back kept it";
+}
+
+// Short and long holds on more threads than cores too, so that waiters sleep and are woken or
+// handed the lock: no two holders at once, no lost turn, no hang.
+class LibraryLockThreads : public ::testing::TestWithParam<int> {};
+
+TEST_P(LibraryLockThreads, OneHolderAtATimeUnderShortAndLongHolds)
 {
     LibraryLock lock;
-    const int THREADS = 8;
-    const int CALLS = 20000;
+    const int THREADS = GetParam();
+    const int CALLS = 160000 / THREADS;
     long counter = 0; // guarded by the lock alone
     std::atomic<int> inside{0};
     std::atomic<int> overlaps{0};
@@ -67,7 +121,7 @@ TEST(LibraryLock, OneHolderAtATimeUnderShortAndLongHolds)
                 if (inside.fetch_add(1) != 0)
                     ++overlaps;
                 ++counter;
-                if (t == 0 && i % 2000 == 0)
+                if (t == 0 && i % (CALLS / 10) == 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a long native
                 inside.fetch_sub(1);
                 lock.unlock();
@@ -79,3 +133,5 @@ TEST(LibraryLock, OneHolderAtATimeUnderShortAndLongHolds)
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(counter, long(THREADS) * CALLS);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, LibraryLockThreads, ::testing::Values(8, 16, 64));

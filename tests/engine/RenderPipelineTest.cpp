@@ -951,3 +951,104 @@ TEST_F(RenderPipeline, WithoutADepthBufferNothingIsDepthTestedOrWritten)
     EXPECT_TRUE(pixelIs(32, 32, 0xFF0000));
     g->releaseTarget();
 }
+
+namespace {
+
+// A lit quad facing +z, x0..x1 by -10..10, without a colour array: its colour is the vertex
+// buffer's default, 0xC02040.
+boost::shared_ptr<Mesh> litQuad(int x0, int x1, const boost::shared_ptr<Material>& material)
+{
+    auto vertices = ombrix_test::makeRectangleVertices(x0, -10, x1, 10, 0);
+    ombrix_test::addRectangleNormals(*vertices);
+    vertices->setDefaultColor(int(0xFFC02040));
+    auto appearance = Appearance::create();
+    appearance->setMaterial(material);
+    return Mesh::create(vertices, ombrix_test::makeQuadStrip(), appearance);
+}
+
+boost::shared_ptr<Material> trackingMaterial()
+{
+    auto material = Material::create();
+    material->setVertexColorTrackingEnable(true);
+    return material;
+}
+
+}
+
+// A material that tracks the vertex colour is lit in that colour, whatever material was applied
+// before it and never drawn: here the green one of a quad whose rendering is off.
+TEST_F(RenderPipeline, ATrackingMaterialTakesTheVertexColourWhateverWasAppliedBefore)
+{
+    auto green = Material::create();
+    green->setColor(Material::AMBIENT, int(0xFF00FF00));
+    green->setColor(Material::DIFFUSE, int(0xFF00FF00));
+    auto left = litQuad(-30, -12, trackingMaterial());
+    auto middle = litQuad(-9, 9, green);
+    auto right = litQuad(12, 30, trackingMaterial());
+    Scene scene;
+    scene.world->addChild(Light::create()); // directional, along -z
+    for (const auto& quad : {left, middle, right})
+        scene.world->addChild(quad);
+    BoundTarget target;
+    struct Case {
+        const char* name;
+        bool middleEnabled;
+        uint32_t middleColour;
+    };
+    for (const Case& c : {Case{"all three drawn", true, 0x00FF00}, Case{"the middle one disabled", false, FILL}}) {
+        SCOPED_TRACE(c.name);
+        middle->setRenderingEnable(c.middleEnabled);
+        fillTarget();
+        target.g3d().render(scene.world);
+        EXPECT_TRUE(pixelIs(window(-21), 32, 0xC02040, 1)) << "left";
+        EXPECT_TRUE(pixelIs(window(21), 32, 0xC02040, 1)) << "right";
+    }
+
+    // A frame of the disabled middle quad alone, then one of the right quad alone.
+    scene.world->removeChild(left);
+    scene.world->removeChild(right);
+    target.g3d().render(scene.world);
+    scene.world->removeChild(middle);
+    scene.world->addChild(right);
+    target.g3d().render(scene.world);
+    EXPECT_TRUE(pixelIs(window(21), 32, 0xC02040, 1)) << "right, after the middle quad's frame";
+}
+
+// A bind may bring another context, or one whose lights other frames left on: the lights are
+// sent again, and only they light the frame.
+TEST_F(RenderPipeline, ANewlyBoundTargetIsLitByTheCurrentLightsAlone)
+{
+    auto whiteQuad = [] {
+        auto material = Material::create();
+        material->setColor(Material::DIFFUSE, int(0xFFFFFFFF));
+        return litQuad(-16, 16, material);
+    };
+    auto lightOf = [](int rgb) {
+        auto light = Light::create(); // directional, along -z
+        light->setColor(rgb);
+        return light;
+    };
+    Scene three;
+    three.world->addChild(whiteQuad());
+    for (int rgb : {0xFF0000, 0x00FF00, 0x0000FF})
+        three.world->addChild(lightOf(rgb));
+    Scene one;
+    one.world->addChild(whiteQuad());
+    one.world->addChild(lightOf(0xFF0000));
+
+    EGLSurface surface = ombrix_test::glContext().surface;
+    auto frame = [](EGLSurface* target, const Scene& scene) {
+        Graphics3D& g3d = *Graphics3D::getInstance();
+        g3d.bindTarget(target);
+        g3d.render(scene.world);
+        const std::array<uint8_t, 4> centre = ombrix_test::readPixel(32, 32);
+        g3d.releaseTarget();
+        return uint32_t(centre[0]) << 16 | uint32_t(centre[1]) << 8 | centre[2];
+    };
+    EXPECT_EQ(frame(&surface, three), 0xFFFFFFu);
+    {
+        ombrix_test::FreshContext fresh;
+        EXPECT_EQ(frame(fresh.surface(), one), 0xFF0000u) << "in a fresh context";
+    }
+    EXPECT_EQ(frame(&surface, one), 0xFF0000u) << "back in the first context";
+}

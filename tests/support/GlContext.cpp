@@ -15,6 +15,9 @@ namespace {
                              + std::to_string(eglGetError()));
 }
 
+const EGLint PBUFFER_SIZE[] = {EGL_WIDTH, GlContext::WIDTH, EGL_HEIGHT, GlContext::HEIGHT, EGL_NONE};
+const EGLint ES1_CONTEXT[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+
 GlContext makeContext()
 {
     GlContext gl;
@@ -33,14 +36,12 @@ GlContext makeContext()
     EGLint found = 0;
     if (!eglChooseConfig(gl.display, configAttributes, &gl.config, 1, &found) || found == 0)
         fail("eglChooseConfig");
-    const EGLint surfaceAttributes[] = {EGL_WIDTH, GlContext::WIDTH, EGL_HEIGHT, GlContext::HEIGHT, EGL_NONE};
-    gl.surface = eglCreatePbufferSurface(gl.display, gl.config, surfaceAttributes);
+    gl.surface = eglCreatePbufferSurface(gl.display, gl.config, PBUFFER_SIZE);
     if (gl.surface == EGL_NO_SURFACE)
         fail("eglCreatePbufferSurface");
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         fail("eglBindAPI");
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-    gl.context = eglCreateContext(gl.display, gl.config, EGL_NO_CONTEXT, contextAttributes);
+    gl.context = eglCreateContext(gl.display, gl.config, EGL_NO_CONTEXT, ES1_CONTEXT);
     if (gl.context == EGL_NO_CONTEXT)
         fail("eglCreateContext");
     if (!eglMakeCurrent(gl.display, gl.surface, gl.surface, gl.context))
@@ -54,6 +55,29 @@ const GlContext& glContext()
 {
     static const GlContext gl = makeContext();
     return gl;
+}
+
+FreshContext::FreshContext()
+{
+    const GlContext& gl = glContext();
+    m_surface = eglCreatePbufferSurface(gl.display, gl.config, PBUFFER_SIZE);
+    if (m_surface == EGL_NO_SURFACE)
+        fail("eglCreatePbufferSurface of a fresh context");
+    m_context = eglCreateContext(gl.display, gl.config, gl.context, ES1_CONTEXT);
+    if (m_context == EGL_NO_CONTEXT || !eglMakeCurrent(gl.display, m_surface, m_surface, m_context)) {
+        eglDestroySurface(gl.display, m_surface);
+        if (m_context != EGL_NO_CONTEXT)
+            eglDestroyContext(gl.display, m_context);
+        fail("making a fresh context current");
+    }
+}
+
+FreshContext::~FreshContext()
+{
+    const GlContext& gl = glContext();
+    eglMakeCurrent(gl.display, gl.surface, gl.surface, gl.context);
+    eglDestroyContext(gl.display, m_context);
+    eglDestroySurface(gl.display, m_surface);
 }
 
 void GlTest::SetUp()

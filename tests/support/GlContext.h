@@ -30,6 +30,22 @@ protected:
     void SetUp() override;
 };
 
+// A new context on a new pbuffer of the same size, sharing textures with the process's context,
+// current for the length of a scope; the process's context is current again after it.
+class FreshContext {
+public:
+    FreshContext();
+    ~FreshContext();
+    FreshContext(const FreshContext&) = delete;
+    FreshContext& operator=(const FreshContext&) = delete;
+    // The pbuffer, for Graphics3D::bindTarget.
+    EGLSurface* surface() { return &m_surface; }
+
+private:
+    EGLSurface m_surface = EGL_NO_SURFACE;
+    EGLContext m_context = EGL_NO_CONTEXT;
+};
+
 std::array<uint8_t, 4> readPixel(int x, int y);
 std::array<float, 4> lightParameter(GLenum light, GLenum name);
 

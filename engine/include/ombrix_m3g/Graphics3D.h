@@ -87,6 +87,7 @@ private:
     Graphics3D& operator=(const Graphics3D&) = delete;
     void checkBindable(int hints) const;
     void querySurfaceSize(EGLint& width, EGLint& height) const;
+    void sendStateToNewTarget(int width, int height);
     void preparePbuffer(EGLDisplay display, EGLContext context, int width, int height);
     void readBackImage(Image2D& image) const;
 

@@ -44,6 +44,12 @@ public:
     void apply();
     // The model-view matrix changed since the position was sent: send it again at apply.
     void invalidateSentPosition() { m_positionChanged = true; }
+    // The OpenGL ES light holds nothing of this light's (a newly bound target): send it all.
+    void invalidateSentState()
+    {
+        m_dirty = ALL_CHANGED;
+        m_positionChanged = true;
+    }
     void disable();
     int getGLLight() const { return m_glLight; }
 

@@ -21,6 +21,9 @@ public:
     // The transform of entry index, which must exist.
     const Transform& getTransform(int index) const { return m_lights[size_t(index)].transform; }
     void removeAll();
+    // For a newly bound target: every light sends all it has at its next apply, and the OpenGL
+    // ES lights that no entry is bound to are disabled.
+    void forgetSentState();
     // Enables each light whose scope shares a bit with `scope`, disables the others.
     void applyLights(int scope);
     int size() const { return int(m_lights.size()); }

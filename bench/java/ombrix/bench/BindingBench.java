@@ -30,28 +30,33 @@ import javax.microedition.m3g.World;
 // loads. Uses the public API alone, so the same program measures any build of the library.
 // Prints one "bench name: value unit" line per figure.
 //
-// Usage: BindingBench [--quick] [--only NAME] [--scene FILE]
+// Usage: BindingBench [--quick] [--only NAME] [--scene FILE] [--groups FILE]
 //   --quick   small sizes: checks that every workload runs, measures nothing worth quoting
-//   --only    one workload: setters, getChild, postMultiply, newGroup, threads, largeWorld,
-//             frames or waiting (needs a display: a trivial call every 2 ms beside an uncapped
-//             render loop, alone and beside 8 busy processes)
+//   --only    one workload: setters, getChild, postMultiply, newGroup, threads, throughput,
+//             loadBeside, largeWorld, frames or waiting (needs a display: a trivial call every
+//             2 ms beside an uncapped render loop, alone and beside 8 busy processes)
 //   --scene   an M3G file that another thread loads ten times while frames are drawn (needs a
 //             display; without one that workload is left out)
+//   --groups  an M3G file of many objects, loaded by name alone and beside 8 and 16 threads
+//             that call a short native back to back (without it that workload is left out)
 public final class BindingBench {
     private final boolean quick;
     private final String only;
     private final String scene;
+    private final String groups;
 
-    private BindingBench(boolean quick, String only, String scene) {
+    private BindingBench(boolean quick, String only, String scene, String groups) {
         this.quick = quick;
         this.only = only;
         this.scene = scene;
+        this.groups = groups;
     }
 
     public static void main(String[] args) throws Exception {
         boolean quick = false;
         String only = null;
         String scene = null;
+        String groups = null;
         for (int i = 0; i < args.length; ++i) {
             if (args[i].equals("--quick"))
                 quick = true;
@@ -59,10 +64,13 @@ public final class BindingBench {
                 only = args[++i];
             else if (args[i].equals("--scene") && i + 1 < args.length)
                 scene = args[++i];
+            else if (args[i].equals("--groups") && i + 1 < args.length)
+                groups = args[++i];
             else
-                throw new IllegalArgumentException("usage: BindingBench [--quick] [--only NAME] [--scene FILE]");
+                throw new IllegalArgumentException(
+                        "usage: BindingBench [--quick] [--only NAME] [--scene FILE] [--groups FILE]");
         }
-        new BindingBench(quick, only, scene).run();
+        new BindingBench(quick, only, scene, groups).run();
     }
 
     private int scaled(int full) {
@@ -93,6 +101,10 @@ public final class BindingBench {
             newGroup();
         if (chosen("threads"))
             threads();
+        if (chosen("throughput"))
+            throughputByThreads();
+        if (chosen("loadBeside") && groups != null)
+            loadBesideBusyCallers();
         if (chosen("largeWorld"))
             largeWorld();
         if (chosen("frames") && scene != null && hasDisplay())
@@ -198,13 +210,6 @@ public final class BindingBench {
     }
 
     private void threads() throws InterruptedException {
-        ThreadWork setTranslation = () -> {
-            World world = new World();
-            Group node = new Group();
-            world.addChild(node);
-            float[] x = {0};
-            return () -> node.setTranslation(x[0]++, 0, 0);
-        };
         ThreadWork addRemove = () -> {
             Group parent = new Group();
             Group child = new Group();
@@ -217,10 +222,73 @@ public final class BindingBench {
                 in[0] = !in[0];
             };
         };
-        throughput(1, setTranslation); // warm-up
-        print("4 threads vs 1, setTranslation", throughput(4, setTranslation) / throughput(1, setTranslation), "x");
+        throughput(1, SET_TRANSLATION); // warm-up
+        print("4 threads vs 1, setTranslation", throughput(4, SET_TRANSLATION) / throughput(1, SET_TRANSLATION), "x");
         throughput(1, addRemove);
         print("4 threads vs 1, addChild/removeChild", throughput(4, addRemove) / throughput(1, addRemove), "x");
+    }
+
+    // A thread's own Group in a World of its own, moved by each call: a short native.
+    private static final ThreadWork SET_TRANSLATION = () -> {
+        World world = new World();
+        Group node = new Group();
+        world.addChild(node);
+        float[] x = {0};
+        return () -> node.setTranslation(x[0]++, 0, 0);
+    };
+
+    // Calls per second of setTranslation with more and more threads, more than cores too.
+    private void throughputByThreads() throws InterruptedException {
+        throughput(1, SET_TRANSLATION); // warm-up
+        for (int threads : new int[] {1, 4, 8, 16, 64})
+            print("setTranslation calls, " + threads + " threads", throughput(threads, SET_TRANSLATION) / 1e6, "M/s");
+    }
+
+    // Threads calling setTranslation back to back until stopped.
+    private static final class BusyCallers implements AutoCloseable {
+        private final AtomicInteger stop = new AtomicInteger();
+        private final List<Thread> threads = new ArrayList<>();
+
+        BusyCallers(int count) {
+            for (int i = 0; i < count; ++i) {
+                Thread t = new Thread(() -> {
+                    Runnable step = SET_TRANSLATION.prepare();
+                    while (stop.get() == 0)
+                        step.run();
+                });
+                t.start();
+                threads.add(t);
+            }
+        }
+
+        @Override
+        public void close() throws InterruptedException {
+            stop.set(1);
+            for (Thread t : threads)
+                t.join();
+        }
+    }
+
+    // Milliseconds a load by name of the groups file takes beside `busy` callers.
+    private double loadMillisBeside(int busy) throws Exception {
+        try (BusyCallers callers = new BusyCallers(busy)) {
+            Thread.sleep(busy == 0 ? 0 : 200); // the callers are under way
+            final long start = System.nanoTime();
+            if (Loader.load(groups).length == 0)
+                throw new IllegalStateException("the load found nothing");
+            return (System.nanoTime() - start) / 1e6;
+        }
+    }
+
+    private void loadBesideBusyCallers() throws Exception {
+        loadMillisBeside(0); // warm-up
+        final double alone = loadMillisBeside(0);
+        print("load of the groups file, alone", alone, "ms");
+        for (int busy : new int[] {8, 16}) {
+            final double beside = loadMillisBeside(busy);
+            print("load of the groups file, beside " + busy + " busy callers", beside, "ms");
+            print("load beside " + busy + " busy callers vs alone", beside / alone, "x");
+        }
     }
 
     // Collections with the cause "System.gc()": this program asks for none while it counts.

@@ -233,6 +233,52 @@ public class Graphics3DWindowTest {
         assertSame(null, g3d.getTarget());
     }
 
+    // A thread that never bound cannot draw into the target that an ended thread left bound:
+    // nothing is current on it, and what it would upload would count as uploaded. The textures
+    // its frame named draw whole in the frames of the next thread that binds.
+    @Test
+    public void aThreadThatNeverBoundCannotDrawAfterTheHolderEnded() throws Exception {
+        Texture2D red = new Texture2D(new Image2D(Image2D.RGB, 1, 1, new byte[] {(byte) 0xE0, 0x10, 0x10}));
+        Texture2D green = new Texture2D(new Image2D(Image2D.RGB, 1, 1, new byte[] {0x10, (byte) 0xD0, 0x20}));
+        Appearance appearance = new Appearance();
+        appearance.setTexture(0, red);
+        VertexBuffer vertices = Geometry.squareVertices();
+        VertexArray texCoords = new VertexArray(4, 2, 2);
+        texCoords.set(0, 4, new short[] {0, 0, 1, 0, 0, 1, 1, 1});
+        vertices.setTexCoords(0, texCoords, 1.0f, null);
+        World world = new World();
+        Camera camera = new Camera();
+        camera.setParallel(2, 640f / 480f, -10, 10);
+        world.addChild(camera);
+        world.setActiveCamera(camera);
+        world.addChild(new Mesh(vertices, Geometry.strip(), appearance));
+
+        Thread holder = new Thread(() -> g3d.bindTarget(target));
+        holder.start();
+        holder.join();
+        ExecutorService stray = Executors.newSingleThreadExecutor();
+        try {
+            on(stray, () -> {
+                assertThrowsExactly(IllegalStateException.class,
+                        "Exception: GLDrawable bound on another thread.  Rendering calls must be made on that thread",
+                        () -> g3d.render(world));
+                appearance.setTexture(0, green);
+                assertThrowsExactly(IllegalStateException.class,
+                        "Exception: GLDrawable bound on another thread.  Rendering calls must be made on that thread",
+                        () -> g3d.render(world));
+                return null;
+            });
+        } finally {
+            stray.shutdown();
+        }
+        for (int frame = 0; frame < 4; ++frame) {
+            boolean isRed = frame % 2 == 0;
+            appearance.setTexture(0, isRed ? red : green);
+            assertEquals("frame " + frame, isRed ? 0xE01010 : 0x10D020,
+                    ScreenPixels.afterFrame(g -> g.render(world)).rgb(320, 240));
+        }
+    }
+
     // A refused bind leaves the target free for every thread.
     @Test
     public void aRefusedBindHoldsNothing() throws Exception {
