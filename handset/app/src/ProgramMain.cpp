@@ -1,11 +1,21 @@
 #include "handscene/app/Builds.h"
+#include "handscene/GestureTemplateFile.h"
 #include "handscene/SensorControl.h"
+#include "handscene/app/WebClient.h"
+#include "handscene/platform/DataFile.h"
 #include "handscene/platform/HeadlessBackend.h"
 
 #include <cstdio>
 #include <exception>
 
 namespace handscene {
+
+int removeLeftoverSaves(const std::string& dataDir)
+{
+    return removeSaveLeftovers(dataDir, [](const std::string& name) {
+        return isThumbnailFileName(name) || isGestureTemplateName(name);
+    });
+}
 
 int runProgram(int argc, char** argv, ShellConfig (*build)(const Settings&))
 {
@@ -29,6 +39,7 @@ int runProgram(int argc, char** argv, ShellConfig (*build)(const Settings&))
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
         return 1;
     }
+    removeLeftoverSaves(settings.dataDir);
     SensorControl sensor(settings.dataDir, settings.serialDevice);
     Shell shell(build(settings), settings, *backend, sensor);
     const int code = shell.run();

@@ -39,6 +39,19 @@ std::string thumbnailFileName(int user, int item)
     return "img" + std::to_string(user) + "-" + std::to_string(item) + ".img";
 }
 
+bool isThumbnailFileName(const std::string& name)
+{
+    std::size_t at = 3;
+    const auto digits = [&] {
+        const std::size_t start = at;
+        while (at < name.size() && name[at] >= '0' && name[at] <= '9')
+            ++at;
+        return at > start;
+    };
+    return name.compare(0, 3, "img") == 0 && digits() && name.compare(at++, 1, "-") == 0 && digits() &&
+           name.compare(at, std::string::npos, ".img") == 0;
+}
+
 namespace {
 
 // Fails, with the reason printed, for a file that cannot be written or is not a regular file.

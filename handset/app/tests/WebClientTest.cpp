@@ -1,4 +1,5 @@
 #include "handscene/app/WebClient.h"
+#include "handscene/app/Builds.h"
 
 #include "AppTestSupport.h"
 #include "ImageFiles.h"
@@ -292,4 +293,21 @@ TEST(WebClientTest, ThumbnailsAreReadWholeUpToTheirCap)
             EXPECT_NEAR(pixel[2], 40, 8) << x;
         }
     }
+}
+
+// What saves of the programs' own files left when they were killed goes at start; nothing else.
+TEST(WebClientTest, AStartRemovesWhatKilledSavesOfTheProgramsOwnFilesLeft)
+{
+    TempDir dir;
+    const std::vector<std::string> removed = {".img1-2.img.Ab3xY9", ".img0-0.img.000000", ".gsx-3.txt.QWERTY"};
+    const std::vector<std::string> kept = {".img1.bmp.Ab3xY9", ".notes.txt.Ab3xY9", ".imgA-2.img.Ab3xY9",
+                                           ".img1-2.img.Ab3xY", "img1-2.img", "gsx-3.txt"};
+    for (const auto& names : {removed, kept})
+        for (const std::string& name : names)
+            dir.write(name, {1, 2, 3});
+    EXPECT_EQ(removeLeftoverSaves(dir.path()), 3);
+    for (const std::string& name : removed)
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <random>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,14 +14,80 @@ namespace handscene {
 
 namespace {
 
-// The new file of a save: beside the name, hidden, unique to this save.
-std::string temporaryPattern(const std::string& path)
+// A save's new file is ".<name>." followed by SUFFIX_LENGTH of these, beside the name.
+const char SUFFIX_CHARACTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+const std::size_t SUFFIX_LENGTH = 6;
+
+std::string folderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, base) + "." + path.substr(base) + ".XXXXXX";
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string baseOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Creates the new file of a save of `path` under a name no other file has, as open(..., 0666)
+// creates a file: with what the process's umask leaves. -1 with errno when it cannot.
+int createSaveFile(const std::string& path, std::string& name)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string prefix = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." + baseOf(path) + ".";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix;
+        for (std::size_t i = 0; i < SUFFIX_LENGTH; ++i)
+            name += SUFFIX_CHARACTERS[random() % (sizeof SUFFIX_CHARACTERS - 1)];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The replaced file's permissions, never its set-ID or sticky bits, and where the process may,
+// its owner and group (else its group, else the process's own).
+void keepOwnerAndPermissions(int fd, const struct stat& old)
+{
+    const bool kept = fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, uid_t(-1), old.st_gid) == 0;
+    (void)kept; // else the new file stays the process's
+    fchmod(fd, old.st_mode & 0777);
+}
+
+}
+
+bool isSaveLeftover(const std::string& entry, std::string* name)
+{
+    const std::size_t tail = SUFFIX_LENGTH + 1;
+    if (entry.size() < tail + 2 || entry[0] != '.' || entry[entry.size() - tail] != '.')
+        return false;
+    for (std::size_t i = entry.size() - SUFFIX_LENGTH; i < entry.size(); ++i)
+        if (std::strchr(SUFFIX_CHARACTERS, entry[i]) == nullptr)
+            return false;
+    if (name != nullptr)
+        *name = entry.substr(1, entry.size() - tail - 1);
+    return true;
+}
+
+int removeSaveLeftovers(const std::string& folder, const std::function<bool(const std::string&)>& owns)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    int removed = 0;
+    std::string name;
+    while (const dirent* entry = readdir(dir)) {
+        struct stat info;
+        if (isSaveLeftover(entry->d_name, &name) && owns(name) &&
+            fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            unlinkat(dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    closedir(dir);
+    return removed;
 }
 
 DataFile::DataFile(const std::string& path, Mode mode) : m_path(path)
@@ -42,15 +111,25 @@ DataFile::DataFile(const std::string& path, Mode mode) : m_path(path)
         m_failure = path + " is not a regular file";
         return;
     }
-    std::string pattern = temporaryPattern(path);
-    m_fd = mkostemp(pattern.data(), O_CLOEXEC); // created exclusively: never a link's target
-    if (m_fd < 0) {
+    // A file the process may not write stays as it is, as an in-place write would have left it.
+    if (exists && S_ISREG(old.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
         m_failure = "cannot open " + path;
         return;
     }
-    m_temporary = pattern;
-    // A replaced file keeps its permissions; a new one is the user's to read and write.
-    fchmod(m_fd, exists && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0644);
+    // What an earlier save of this name left when it was killed before its rename.
+    const std::string base = baseOf(path);
+    removeSaveLeftovers(folderOf(path), [&](const std::string& name) { return name == base; });
+    std::string temporary;
+    m_fd = createSaveFile(path, temporary); // created exclusively: never a link's target
+    if (m_fd < 0) {
+        m_failure = "cannot open " + path;
+        if (errno == EACCES || errno == EROFS)
+            m_failure += ": no new file can be made in " + folderOf(path);
+        return;
+    }
+    m_temporary = temporary;
+    if (exists && S_ISREG(old.st_mode))
+        keepOwnerAndPermissions(m_fd, old);
 }
 
 DataFile::~DataFile()

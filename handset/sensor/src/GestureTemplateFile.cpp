@@ -45,6 +45,17 @@ bool parseLine(std::string_view line, GestureSample* sample)
 
 }
 
+bool isGestureTemplateName(const std::string& name)
+{
+    const std::string prefix = "gsx-";
+    const std::string suffix = ".txt";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return number.find_first_not_of("0123456789") == std::string::npos;
+}
+
 std::string gestureTemplatePath(const std::string& dataDirectory, int number)
 {
     return dataDirectory + "/gsx-" + std::to_string(number) + ".txt";

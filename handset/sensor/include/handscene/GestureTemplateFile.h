@@ -14,6 +14,9 @@ constexpr int kMaxTemplateSamples = 300;
 // "<dataDirectory>/gsx-<number>.txt".
 std::string gestureTemplatePath(const std::string& dataDirectory, int number);
 
+// Whether a file name is a template's, "gsx-<number>.txt".
+bool isGestureTemplateName(const std::string& name);
+
 // The samples of a template file, at most kMaxTemplateSamples. Reading stops at the first line
 // that is not three integers in the 16-bit range (a last line without a line end counts like
 // any other); a file that cannot be read, or is no regular file (a FIFO, a device), gives no

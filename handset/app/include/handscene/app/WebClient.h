@@ -55,6 +55,8 @@ enum LoadResult {
 
 // The name of the thumbnail cache file of user u, item k (the device's "img<u>-<k>.img").
 std::string thumbnailFileName(int user, int item);
+// Whether a file name is a thumbnail cache file's, "img<user>-<item>.img".
+bool isThumbnailFileName(const std::string& name);
 
 // Downloads the watch list, every feed and every thumbnail, and writes the thumbnail cache
 // files into the data directory; stops at the first failure with its code, or as soon as

@@ -8,13 +8,25 @@
 // (never through a link), and only a close after every write succeeded syncs it and renames it
 // over the name. So a failed save (a full disk, a size limit) leaves the old file as it was, a
 // link at the name is replaced and never written through, and a name held by anything but a
-// regular file or a link (a FIFO, a device, a folder) is refused.
+// regular file or a link (a FIFO, a device, a folder) is refused, as is a file the process may
+// not write. A new file gets what the umask leaves of 0666; a replaced one keeps its permission
+// bits (not its set-ID or sticky bits) and, where the process may, its owner and group. A save
+// killed before its rename leaves its new file, ".<name>.XXXXXX": the next save of the name
+// removes it, and removeSaveLeftovers those of every name a program owns.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace handscene {
+
+// Whether a folder entry is what a killed save of some name left, and which name (into `name`).
+bool isSaveLeftover(const std::string& entry, std::string* name);
+
+// Removes, from `folder`, the regular files that killed saves of the names `owns` accepts left;
+// returns how many.
+int removeSaveLeftovers(const std::string& folder, const std::function<bool(const std::string&)>& owns);
 
 class DataFile {
 public:
@@ -26,7 +38,8 @@ public:
     DataFile& operator=(const DataFile&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
-    // Why it is not open: "cannot open PATH" or "PATH is not a regular file".
+    // Why it is not open: "cannot open PATH", "cannot open PATH: no new file can be made in
+    // FOLDER" or "PATH is not a regular file".
     const std::string& failure() const { return m_failure; }
 
     // The file's size in bytes (0 when it is not open).

@@ -10,7 +10,7 @@ namespace handscene_test {
 
 TempDirectory::TempDirectory()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "handscene-sensor-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "handscene-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("TempDirectory: mkdtemp failed");
     m_path = pattern;
