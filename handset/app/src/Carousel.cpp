@@ -137,9 +137,11 @@ std::string Carousel::scrollStep(int direction, float fraction, bool lastFrame)
         if (fraction == 0.0f)
             m_currentItem[user] = (m_currentItem[user] + direction + n) % n;
     }
-    if (!lastFrame || !m_content.itemTitle)
+    // The item Enter opens: the highlighted panel's, which a turn may have changed meanwhile.
+    const int front = m_currentUser;
+    if (!lastFrame || !m_content.itemTitle || front >= m_content.userCount)
         return {};
-    return m_content.itemTitle(user, n > 0 ? m_currentItem[user].load() : 0);
+    return m_content.itemTitle(front, m_content.itemCount[front] > 0 ? m_currentItem[front].load() : 0);
 }
 
 }

@@ -190,7 +190,8 @@ TEST(CarouselTest, AScrollMovesTheHighlightedPanelToItsNextItem)
 }
 
 // A turn that completes in the middle of a scroll: the scroll finishes on the panel it began
-// on, which then shows one whole thumbnail, and the new front panel is left as it was.
+// on, which then shows one whole thumbnail, and the new front panel is left as it was; the
+// status names the front panel's item, which Enter opens.
 TEST(CarouselTest, AScrollInterruptedByATurnEndsOnThePanelItBeganOn)
 {
     for (const int direction : {+1, -1}) {
@@ -205,7 +206,7 @@ TEST(CarouselTest, AScrollInterruptedByATurnEndsOnThePanelItBeganOn)
         EXPECT_EQ(carousel.currentItem(1), moved) << direction;
         EXPECT_EQ(firstTexelRed(carousel.panel(1)), moved) << "one whole thumbnail";
         EXPECT_EQ(carousel.currentItem(2), 0) << "the new front panel did not scroll";
-        EXPECT_EQ(title, "title1." + std::to_string(moved));
+        EXPECT_EQ(title, "title2.0");
         // The next scroll is the front panel's.
         for (int counter = 4; counter >= 1; --counter)
             carousel.scrollStep(direction, Carousel::scrollFraction(counter), counter == 1);

@@ -78,6 +78,27 @@ TEST_F(StepFixture, AccumulatedScrollsMoveTwoItemsAndNameOnlyTheLast)
     EXPECT_EQ(statuses, std::vector<std::string>{"item10"});
 }
 
+// A scroll that starts at any frame of a turn, either way: once both have ended, the status
+// names the highlighted panel: its user, or the item Enter opens.
+TEST_F(StepFixture, AtRestTheStatusNamesTheHighlightedPanelWhereverAScrollBeganInATurn)
+{
+    for (const int turn : {+1, -1}) {
+        for (int start = 0; start < 12; ++start) {
+            SCOPED_TRACE("turn " + std::to_string(turn) + ", scroll from frame " + std::to_string(start));
+            SetUp();
+            (turn > 0 ? counters.nextUserSteps : counters.prevUserSteps) = Carousel::TURN_FRAMES;
+            frames(start);
+            counters.nextItemSteps = Carousel::SCROLL_FRAMES;
+            frames(Carousel::TURN_FRAMES + Carousel::SCROLL_FRAMES);
+            const int user = carousel->currentUser();
+            const std::string item = "item" + std::to_string(user) + std::to_string(carousel->currentItem(user));
+            ASSERT_FALSE(statuses.empty());
+            EXPECT_TRUE(statuses.back() == item || statuses.back() == "user" + std::to_string(user))
+                << "the status at rest: " << statuses.back() << "; highlighted: " << user;
+        }
+    }
+}
+
 // A frame that throws ends the thread, and the target goes with it: the next render thread of
 // the process binds and draws.
 TEST_F(StepFixture, ARenderThreadEndedByAnExceptionLeavesTheTargetFree)
