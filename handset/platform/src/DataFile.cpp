@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,13 +32,22 @@ std::string baseOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool firstSaveOf(const std::string& path)
+{
+    static std::mutex lock;
+    static std::set<std::string> saved;
+    const std::lock_guard<std::mutex> guard(lock);
+    return saved.insert(path).second;
+}
+
 // Creates the new file of a save of `path` under a name no other file has, as open(..., 0666)
 // creates a file: with what the process's umask leaves. -1 with errno when it cannot.
 int createSaveFile(const std::string& path, std::string& name)
 {
     const std::size_t slash = path.rfind('/');
     const std::string prefix = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." + baseOf(path) + ".";
-    std::random_device random;
+    // Seeded once a thread: a save must not cost the opening of a random device.
+    thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = prefix;
         for (std::size_t i = 0; i < SUFFIX_LENGTH; ++i)
@@ -116,9 +127,12 @@ DataFile::DataFile(const std::string& path, Mode mode) : m_path(path)
         m_failure = "cannot open " + path;
         return;
     }
-    // What an earlier save of this name left when it was killed before its rename.
-    const std::string base = baseOf(path);
-    removeSaveLeftovers(folderOf(path), [&](const std::string& name) { return name == base; });
+    // What an earlier save of this name left when it was killed before its rename, looked for
+    // at the first save of the name in this process: its own saves leave nothing while it runs.
+    if (firstSaveOf(path)) {
+        const std::string base = baseOf(path);
+        removeSaveLeftovers(folderOf(path), [&](const std::string& name) { return name == base; });
+    }
     std::string temporary;
     m_fd = createSaveFile(path, temporary); // created exclusively: never a link's target
     if (m_fd < 0) {

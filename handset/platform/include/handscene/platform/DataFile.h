@@ -11,8 +11,8 @@
 // regular file or a link (a FIFO, a device, a folder) is refused, as is a file the process may
 // not write. A new file gets what the umask leaves of 0666; a replaced one keeps its permission
 // bits (not its set-ID or sticky bits) and, where the process may, its owner and group. A save
-// killed before its rename leaves its new file, ".<name>.XXXXXX": the next save of the name
-// removes it, and removeSaveLeftovers those of every name a program owns.
+// killed before its rename leaves its new file, ".<name>.XXXXXX": the first save of the name
+// in a process removes it, and removeSaveLeftovers those of every name a program owns.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
