@@ -23,27 +23,31 @@ void waitUntil(const std::atomic<bool>& flag)
         std::this_thread::yield();
 }
 
-}
+enum class Waiter { Ordinary, Idle };
 
-// A render loop gives the lock back and asks for it again at once: the waiter that slept
-// behind the frame goes first.
-TEST(LibraryLock, AWaiterThatSleptGetsTheLockBeforeTheThreadThatGaveItBack)
+// Rounds of a thread that holds the lock while another asks for it, gives it back and asks
+// again at once: in how many the waiter had it first.
+template <class Duration>
+int roundsTheWaiterWentFirst(int rounds, Duration hold, Waiter kind)
 {
     LibraryLock lock;
-    const int ROUNDS = 20;
     int waiterFirst = 0;
-    for (int round = 0; round < ROUNDS; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         std::atomic<bool> started{false};
         std::atomic<bool> waiterHadIt{false};
         lock.lock();
         std::thread waiter([&] {
+            if (kind == Waiter::Idle) {
+                const sched_param idle{};
+                pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            }
             started = true;
             lock.lock();
             waiterHadIt = true;
             lock.unlock();
         });
         waitUntil(started);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a frame: the waiter sleeps
+        std::this_thread::sleep_for(hold);
         lock.unlock();
         lock.lock();
         if (waiterHadIt.load())
@@ -51,7 +55,17 @@ TEST(LibraryLock, AWaiterThatSleptGetsTheLockBeforeTheThreadThatGaveItBack)
         lock.unlock();
         waiter.join();
     }
-    EXPECT_EQ(waiterFirst, ROUNDS) << "rounds in which the waiter went first";
+    return waiterFirst;
+}
+
+}
+
+// A render loop gives the lock back and asks for it again at once: the waiter that slept
+// behind the frame goes first.
+TEST(LibraryLock, AWaiterThatSleptGetsTheLockBeforeTheThreadThatGaveItBack)
+{
+    const int ROUNDS = 20;
+    EXPECT_EQ(roundsTheWaiterWentFirst(ROUNDS, std::chrono::milliseconds(5), Waiter::Ordinary), ROUNDS);
 }
 
 // A thread that gives the lock back and asks again at once keeps it from a waiter that queued
@@ -70,35 +84,12 @@ TEST(LibraryLock, AWaiterThatWaitedBrieflyDoesNotStopTheThreadThatGaveItBack)
     CPU_ZERO(&one);
     CPU_SET(core, &one);
     ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
-
-    LibraryLock lock;
+    // Long enough for the waiter to queue and sleep, well short of what counts as a long wait.
     const int ROUNDS = 20;
-    int giverFirst = 0;
-    for (int round = 0; round < ROUNDS; ++round) {
-        std::atomic<bool> started{false};
-        std::atomic<bool> waiterHadIt{false};
-        lock.lock();
-        std::thread waiter([&] {
-            const sched_param idle{};
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-            started = true;
-            lock.lock();
-            waiterHadIt = true;
-            lock.unlock();
-        });
-        waitUntil(started);
-        // Long enough for the waiter to queue and sleep, well short of what counts as a long wait.
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-        lock.unlock();
-        lock.lock();
-        if (!waiterHadIt.load())
-            ++giverFirst;
-        lock.unlock();
-        waiter.join();
-    }
+    const int waiterFirst = roundsTheWaiterWentFirst(ROUNDS, std::chrono::microseconds(300), Waiter::Idle);
     pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed); // later tests use every core
     // A loaded machine may stretch a round past a long wait now and then.
-    EXPECT_GE(giverFirst, ROUNDS * 3 / 4) << "rounds in which the thread that gave the lock back kept it";
+    EXPECT_LE(waiterFirst, ROUNDS / 4) << "rounds in which the waiter went first";
 }
 
 // Short and long holds on more threads than cores too, so that waiters sleep and are woken or

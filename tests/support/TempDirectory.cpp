@@ -24,9 +24,15 @@ TempDirectory::~TempDirectory()
 
 std::string TempDirectory::write(const std::string& name, const std::string& content) const
 {
-    const std::string file = m_path + "/" + name;
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
+    std::ofstream(file(name), std::ios::binary) << content;
+    return file(name);
+}
+
+std::string TempDirectory::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
+{
+    std::ofstream(file(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return file(name);
 }
 
 std::string TempDirectory::read(const std::string& name) const

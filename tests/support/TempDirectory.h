@@ -1,7 +1,9 @@
 #ifndef HANDSCENE_TEST_TEMPDIRECTORY_H
 #define HANDSCENE_TEST_TEMPDIRECTORY_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace handscene_test {
 
@@ -14,8 +16,11 @@ public:
     TempDirectory& operator=(const TempDirectory&) = delete;
 
     const std::string& path() const { return m_path; }
-    // Writes `content` to the named file inside the directory; returns its path.
+    // The path of the named file inside the directory.
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    // Writes the text or bytes to the named file inside the directory; returns its path.
     std::string write(const std::string& name, const std::string& content) const;
+    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
     std::string read(const std::string& name) const;
 
 private:

@@ -7,26 +7,6 @@
 
 namespace handscene_test {
 
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "handsceneXXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder");
-    m_path = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-void TempDir::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
-{
-    std::ofstream(file(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 SampleService::SampleService(std::vector<handscene::SampleUser> users, Override override)
     : m_users(std::move(users)),
       m_override(std::move(override)),

@@ -6,6 +6,8 @@
 #include "handscene/sample/LoopbackHttpServer.h"
 #include "handscene/sample/SampleContent.h"
 
+#include "TempDirectory.h"
+
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,19 +16,7 @@
 namespace handscene_test {
 
 // A folder of its own for one test, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-    void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
-
-private:
-    std::string m_path;
-};
+using TempDir = TempDirectory;
 
 // The sample service on a loopback port; `override` may answer a path first (hostile cases),
 // returning false to leave it to the sample service.

@@ -389,7 +389,7 @@ TEST_F(ShellFixture, TheEarlierBuildLeavesMissingBitmapsUntextured)
 // scroll show it; the other bitmaps are read once each too.
 TEST_F(ShellFixture, TheEarlierBuildReadsEachBitmapOnce)
 {
-    data.write("img1.bmp", {});
+    data.write("img1.bmp", std::string());
     ASSERT_EQ(truncate(data.file("img1.bmp").c_str(), 100 << 20), 0);
     for (int i = 1; i < 5; ++i)
         data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));

@@ -109,7 +109,7 @@ TEST(ThumbnailPicturesTest, UnusableBitmapsGiveNoPicture)
 {
     TempDir dir;
     dir.write("small.bmp", encodeBmp24(32, 32, std::vector<std::uint8_t>(32 * 32 * 3)));
-    dir.write("junk.bmp", {'B', 'M', 1, 2, 3});
+    dir.write("junk.bmp", std::vector<std::uint8_t>{'B', 'M', 1, 2, 3});
     testing::internal::CaptureStderr();
     EXPECT_TRUE(loadBmpThumbnail(dir.file("small.bmp")).empty());
     EXPECT_TRUE(loadBmpThumbnail(dir.file("junk.bmp")).empty());

@@ -304,7 +304,7 @@ TEST(WebClientTest, AStartRemovesWhatKilledSavesOfTheProgramsOwnFilesLeft)
                                            ".img1-2.img.Ab3xY", "img1-2.img", "gsx-3.txt"};
     for (const auto& names : {removed, kept})
         for (const std::string& name : names)
-            dir.write(name, {1, 2, 3});
+            dir.write(name, "old");
     EXPECT_EQ(removeLeftoverSaves(dir.path()), 3);
     for (const std::string& name : removed)
         EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;

@@ -18,7 +18,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <random>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace handscene;
 using namespace handscene_test;
@@ -46,6 +50,23 @@ std::array<int, 4> whiteByQuarter(const RgbImage& image, Rgb colour)
                 ++counts[(y > (top + bottom) / 2 ? 2 : 0) + (x > (left + right) / 2 ? 1 : 0)];
         }
     return counts;
+}
+
+// Waits until the file holds `lines` lines; the last of them goes to `line`.
+bool waitUntilRead(const std::string& path, int lines, std::string& line)
+{
+    for (int tries = 0; tries < 200; ++tries) {
+        std::ifstream in(path);
+        std::vector<std::string> read;
+        for (std::string l; std::getline(in, l);)
+            read.push_back(l);
+        if (int(read.size()) >= lines) {
+            line = read[std::size_t(lines) - 1];
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 }
@@ -78,6 +99,90 @@ TEST(WindowTest, TheCarouselShowsTheHighlightedUsersThumbnailAndTurnsByKey)
     ASSERT_TRUE(waitForColour("3DGestix", users[2].items[0].colour, 3000, image));
     // The Exit soft key ends the program.
     x.key("3DGestix", XK_F2);
+    EXPECT_EQ(app.wait(std::chrono::seconds(20)), 0);
+}
+
+// Turns and scrolls 30 ms apart, as a hurried user gives them. At each rest the front panel
+// shows one whole thumbnail, upright, and the status names the highlighted panel: the item that
+// Enter opens, or its user when a turn ended last.
+TEST(WindowTest, AtEachRestAfterAStormOfTurnsAndScrollsTheFrontItemIsWholeAndNamed)
+{
+    SampleService service;
+    TempDir data;
+    const std::string opened = data.file("opened.txt");
+    const std::string browser = data.write("browser.sh", "#!/bin/sh\necho \"$1\" >> " + opened + "\n");
+    ASSERT_EQ(chmod(browser.c_str(), 0755), 0);
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    Program app({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path(),
+                 "--browser=" + browser});
+    ASSERT_TRUE(app.started());
+    const std::vector<SampleUser> users = sampleUsers();
+    RgbImage image;
+    ASSERT_TRUE(waitForColour("3DGestix", users[1].items[0].colour, 3000, image));
+    std::mt19937 dice(7);
+    const unsigned long keys[] = {XK_Left, XK_Right, XK_Up, XK_Down};
+    for (int rest = 1; rest <= 4; ++rest) {
+        SCOPED_TRACE("rest " + std::to_string(rest));
+        for (int k = 0; k < 12; ++k) {
+            x.key("3DGestix", keys[dice() % 4]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        ASSERT_TRUE(waitForRest("3DGestix", image));
+        x.key("3DGestix", XK_Return);
+        std::string url;
+        ASSERT_TRUE(waitUntilRead(opened, rest, url));
+        std::size_t user = 0;
+        std::size_t item = 0;
+        for (std::size_t u = 0; u < users.size(); ++u)
+            for (std::size_t i = 0; i < users[u].items.size(); ++i)
+                if (url.find("/" + users[u].items[i].link + "/") != std::string::npos) {
+                    user = u;
+                    item = i;
+                }
+        const SampleItem& front = users[user].items[item];
+        EXPECT_GE(waitForStatusAmong("3DGestix", {front.title, users[user].name}), 0)
+            << "the status names " << front.title << " or " << users[user].name;
+        if (front.colour.r + front.colour.g + front.colour.b < 3 * 200) { // a white mark shows on it
+            const std::array<int, 4> white = whiteByQuarter(image, front.colour);
+            EXPECT_GT(white[0], 20) << front.title << " whole and upright";
+            EXPECT_EQ(white[1] + white[2] + white[3], 0) << front.title << " whole and upright";
+        }
+    }
+    x.key("3DGestix", XK_F2);
+    EXPECT_EQ(app.wait(std::chrono::seconds(20)), 0);
+}
+
+// The same storm in Tesserine: at each rest the front panel, down its middle, shows one bitmap.
+TEST(WindowTest, AtEachRestAfterAStormTesserinesFrontPanelShowsOneWholeBitmap)
+{
+    TempDir data;
+    for (int i = 0; i < 5; ++i)
+        data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
+    RgbImage image;
+    ASSERT_TRUE(waitForColour("Tesserine", sampleBitmapColour(2), 3000, image));
+    std::mt19937 dice(11);
+    const unsigned long keys[] = {XK_Left, XK_Right, XK_Up, XK_Down};
+    for (int rest = 1; rest <= 4; ++rest) {
+        SCOPED_TRACE("rest " + std::to_string(rest));
+        for (int k = 0; k < 12; ++k) {
+            x.key("Tesserine", keys[dice() % 4]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        ASSERT_TRUE(waitForRest("Tesserine", image));
+        int bitmapsDownTheMiddle = 0;
+        for (int b = 0; b < 5; ++b) {
+            int pixels = 0;
+            for (int y = 0; y < 160; ++y)
+                pixels += pixelsNearAt(image, image.width / 2, y, sampleBitmapColour(b)) ? 1 : 0;
+            bitmapsDownTheMiddle += pixels >= 4 ? 1 : 0;
+        }
+        EXPECT_EQ(bitmapsDownTheMiddle, 1);
+    }
+    x.chooseLastOptionsItem("Tesserine");
     EXPECT_EQ(app.wait(std::chrono::seconds(20)), 0);
 }
 

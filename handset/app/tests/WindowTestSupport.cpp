@@ -168,6 +168,37 @@ bool waitForStatus(const std::string& title, const std::string& text)
     return waitUntil([&] { return captureWindow(title, image, error) && statusLineShows(image, expected); });
 }
 
+int waitForStatusAmong(const std::string& title, const std::vector<std::string>& texts)
+{
+    std::vector<std::vector<bool>> expected;
+    for (const std::string& text : texts)
+        expected.push_back(statusLineOf(text));
+    RgbImage image;
+    std::string error;
+    int found = -1;
+    waitUntil([&] {
+        if (!captureWindow(title, image, error))
+            return false;
+        for (std::size_t i = 0; i < expected.size() && found < 0; ++i)
+            if (statusLineShows(image, expected[i]))
+                found = int(i);
+        return found >= 0;
+    });
+    return found;
+}
+
+bool waitForRest(const std::string& title, RgbImage& image)
+{
+    RgbImage before;
+    std::string error;
+    return waitUntil([&] {
+        if (!captureWindow(title, before, error))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return captureWindow(title, image, error) && image.rgb == before.rgb;
+    });
+}
+
 XClient::XClient() : m_display(XOpenDisplay(nullptr)) {}
 
 XClient::~XClient()

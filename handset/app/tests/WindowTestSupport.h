@@ -57,6 +57,13 @@ bool waitForFile(const std::string& path);
 // Waits until the status line of the window titled `title` reads `text`.
 bool waitForStatus(const std::string& title, const std::string& text);
 
+// Waits until the status line reads one of `texts`; its index, or -1.
+int waitForStatusAmong(const std::string& title, const std::vector<std::string>& texts);
+
+// Waits until two screenshots of the window a moment apart are the same: nothing moves. The
+// last stays in `image`.
+bool waitForRest(const std::string& title, handscene::RgbImage& image);
+
 // Plays the user and the window manager on the display: X events to a program's top-level
 // window, wherever it sits in the window tree.
 class XClient {

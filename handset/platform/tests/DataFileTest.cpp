@@ -50,6 +50,18 @@ std::vector<std::string> leftovers(const std::string& folder)
     return found;
 }
 
+// A file "old" of the mode, owned by nobody when the tests run as root (so that an ordinary
+// user's run below may own it).
+std::string fileOfMode(const TempDirectory& dir, const std::string& name, mode_t mode)
+{
+    const std::string path = dir.write(name, "old");
+    if (geteuid() == 0) {
+        EXPECT_EQ(chown(path.c_str(), NOBODY, NOBODY), 0);
+    }
+    EXPECT_EQ(chmod(path.c_str(), mode), 0);
+    return path;
+}
+
 // Runs `body` as an ordinary user: in a child that gives up root for nobody when the tests run
 // as root (the folder becomes nobody's first), else right here. Its result, or -1.
 int asOrdinaryUser(const TempDirectory& dir, const std::function<int()>& body)
@@ -92,11 +104,7 @@ TEST(DataFileSave, AReplacedFileKeepsItsPermissionBitsNeverItsSetIdOrStickyBits)
     for (mode_t mode : {mode_t(04755), mode_t(02755), mode_t(06755), mode_t(01777), mode_t(0640), mode_t(0600)}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         TempDirectory dir;
-        const std::string path = dir.write("img1-0.img", "old");
-        if (root) {
-            ASSERT_EQ(chown(path.c_str(), NOBODY, NOBODY), 0);
-        }
-        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        const std::string path = fileOfMode(dir, "img1-0.img", mode);
         ASSERT_TRUE(save(path, "new"));
         const struct stat info = statOf(path);
         EXPECT_EQ(info.st_mode & 07777, mode & 0777);
@@ -109,11 +117,7 @@ TEST(DataFileSave, AReplacedFileKeepsItsPermissionBitsNeverItsSetIdOrStickyBits)
 TEST(DataFileSave, AFileTheUserMayNotWriteStaysAndTheSaveFails)
 {
     TempDirectory dir;
-    const std::string path = dir.write("gsx-2.txt", "old");
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(path.c_str(), NOBODY, NOBODY), 0);
-    }
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const std::string path = fileOfMode(dir, "gsx-2.txt", 0444);
     const int refused = asOrdinaryUser(dir, [&] {
         std::string failure;
         return !save(path, "new", &failure) && failure == "cannot open " + path ? 0 : 1;
@@ -128,11 +132,7 @@ TEST(DataFileSave, AFileTheUserMayNotWriteStaysAndTheSaveFails)
 TEST(DataFileSave, AFolderThatAllowsNoNewFileIsNamedInTheFailure)
 {
     TempDirectory dir;
-    const std::string path = dir.write("img2-1.img", "old");
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(path.c_str(), NOBODY, NOBODY), 0);
-    }
-    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    const std::string path = fileOfMode(dir, "img2-1.img", 0644);
     const int refused = asOrdinaryUser(dir, [&] {
         if (chmod(dir.path().c_str(), 0555) != 0)
             return 2;

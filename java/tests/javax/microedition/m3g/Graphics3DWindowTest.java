@@ -167,20 +167,11 @@ public class Graphics3DWindowTest {
     // that B named draw whole in A's next frames.
     @Test
     public void anotherThreadCannotDrawIntoTheTargetItDoesNotHold() throws Exception {
-        Texture2D texture = new Texture2D(new Image2D(Image2D.RGB, 1, 1, new byte[] {0x20, (byte) 0xC0, 0x40}));
         Appearance appearance = new Appearance();
-        appearance.setTexture(0, texture);
-        VertexBuffer vertices = Geometry.squareVertices();
-        VertexArray texCoords = new VertexArray(4, 2, 2);
-        texCoords.set(0, 4, new short[] {0, 0, 1, 0, 0, 1, 1, 1});
-        vertices.setTexCoords(0, texCoords, 1.0f, null);
-        Mesh mesh = new Mesh(vertices, Geometry.strip(), appearance);
-        World world = new World();
-        Camera camera = new Camera();
-        camera.setParallel(2, 640f / 480f, -10, 10);
-        world.addChild(camera);
-        world.setActiveCamera(camera);
-        world.addChild(mesh);
+        appearance.setTexture(0, new Texture2D(new Image2D(Image2D.RGB, 1, 1, new byte[] {0x20, (byte) 0xC0, 0x40})));
+        World world = texturedSquareWorld(appearance);
+        Mesh mesh = (Mesh) world.getChild(1);
+        VertexBuffer vertices = mesh.getVertexBuffer();
         Background pictured = new Background();
         pictured.setImage(new Image2D(Image2D.RGB, 1, 1, new byte[] {0x60, 0x30, (byte) 0x90}));
         Transform identity = new Transform();
@@ -242,16 +233,7 @@ public class Graphics3DWindowTest {
         Texture2D green = new Texture2D(new Image2D(Image2D.RGB, 1, 1, new byte[] {0x10, (byte) 0xD0, 0x20}));
         Appearance appearance = new Appearance();
         appearance.setTexture(0, red);
-        VertexBuffer vertices = Geometry.squareVertices();
-        VertexArray texCoords = new VertexArray(4, 2, 2);
-        texCoords.set(0, 4, new short[] {0, 0, 1, 0, 0, 1, 1, 1});
-        vertices.setTexCoords(0, texCoords, 1.0f, null);
-        World world = new World();
-        Camera camera = new Camera();
-        camera.setParallel(2, 640f / 480f, -10, 10);
-        world.addChild(camera);
-        world.setActiveCamera(camera);
-        world.addChild(new Mesh(vertices, Geometry.strip(), appearance));
+        World world = texturedSquareWorld(appearance);
 
         Thread holder = new Thread(() -> g3d.bindTarget(target));
         holder.start();
@@ -305,6 +287,22 @@ public class Graphics3DWindowTest {
         assertTrue("the quad covers the middle, not the corner", original.rgb(320, 240) != original.rgb(4, 4));
         for (int[] at : new int[][] {{320, 240}, {4, 4}})
             assertEquals(original.rgb(at[0], at[1]), copied.rgb(at[0], at[1]));
+    }
+
+    // A World whose parallel camera (its child 0) sees a square (its child 1) that covers the
+    // window's centre, textured through the appearance's unit 0.
+    private static World texturedSquareWorld(Appearance appearance) {
+        VertexBuffer vertices = Geometry.squareVertices();
+        VertexArray texCoords = new VertexArray(4, 2, 2);
+        texCoords.set(0, 4, new short[] {0, 0, 1, 0, 0, 1, 1, 1});
+        vertices.setTexCoords(0, texCoords, 1.0f, null);
+        World world = new World();
+        Camera camera = new Camera();
+        camera.setParallel(2, 640f / 480f, -10, 10);
+        world.addChild(camera);
+        world.setActiveCamera(camera);
+        world.addChild(new Mesh(vertices, Geometry.strip(), appearance));
+        return world;
     }
 
     private static <T> T on(ExecutorService thread, Callable<T> task) throws Exception {

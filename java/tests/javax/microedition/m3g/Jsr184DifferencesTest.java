@@ -1,5 +1,6 @@
 package javax.microedition.m3g;
 
+import static javax.microedition.m3g.Scenes.assertThrowsExactly;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertNull;
 
@@ -105,6 +106,21 @@ public class Jsr184DifferencesTest {
         }
     }
 
+    // Runs the call after a thread bound the target and ended without releasing it; then binds
+    // and releases here, which lets go of what the ended thread had bound.
+    private static void afterTheHolderEndedWithoutReleasing(Scenes.ThrowingRunnable call) throws Throwable {
+        Graphics3D g3d = Graphics3D.getInstance();
+        Thread holder = new Thread(() -> g3d.bindTarget(new Object()));
+        holder.start();
+        holder.join();
+        try {
+            call.run();
+        } finally {
+            g3d.bindTarget(new Object());
+            g3d.releaseTarget();
+        }
+    }
+
     static {
         Graphics3D g3d = Graphics3D.getInstance();
         throwing("`Graphics3D.setViewport`", "any, with no target bound", null, IllegalStateException.class,
@@ -121,6 +137,14 @@ public class Jsr184DifferencesTest {
                 () -> whileAnotherThreadHoldsTheTarget(() -> g3d.setViewport(0, 0, 16, 16)));
         throwing("`Graphics3D.setDepthRange`", whileHeld, null, IllegalStateException.class, elsewhere,
                 () -> whileAnotherThreadHoldsTheTarget(() -> g3d.setDepthRange(0, 1)));
+        throwing("`Graphics3D.render`, `clear`, `setViewport`, `setDepthRange`",
+                "any, after the thread that bound the target ended without releasing it", null,
+                IllegalStateException.class, elsewhere, () -> afterTheHolderEndedWithoutReleasing(() -> {
+                    assertThrowsExactly(IllegalStateException.class, elsewhere, () -> g3d.clear(null));
+                    assertThrowsExactly(IllegalStateException.class, elsewhere, () -> g3d.setViewport(0, 0, 16, 16));
+                    assertThrowsExactly(IllegalStateException.class, elsewhere, () -> g3d.setDepthRange(0, 1));
+                    g3d.render(new World());
+                }));
         throwing("`KeyframeSequence.setKeyframe`", "index outside 0 to `getKeyframeCount()` - 1",
                 IndexOutOfBoundsException.class, IllegalArgumentException.class, "Invalid keyframe index",
                 () -> new KeyframeSequence(2, 3, KeyframeSequence.LINEAR).setKeyframe(2, 0, new float[3]));
