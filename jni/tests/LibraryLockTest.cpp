@@ -25,22 +25,30 @@ void waitUntil(const std::atomic<bool>& flag)
 
 enum class Waiter { Ordinary, Idle };
 
+struct Rounds {
+    int counted = 0;
+    int waiterFirst = 0;
+};
+
 // Rounds of a thread that holds the lock while another asks for it, gives it back and asks
-// again at once: in how many the waiter had it first.
+// again at once, until `wanted` rounds count: those in which the waiter had asked less than
+// `countBelow` before the lock went back (a loaded machine may stretch a hold).
 template <class Duration>
-int roundsTheWaiterWentFirst(int rounds, Duration hold, Waiter kind)
+Rounds holdAndAskAgain(int wanted, Duration hold, Waiter kind, std::chrono::nanoseconds countBelow)
 {
     LibraryLock lock;
-    int waiterFirst = 0;
-    for (int round = 0; round < rounds; ++round) {
+    Rounds result;
+    for (int round = 0; result.counted < wanted && round < 20 * wanted; ++round) {
         std::atomic<bool> started{false};
         std::atomic<bool> waiterHadIt{false};
+        std::chrono::steady_clock::time_point askedAt;
         lock.lock();
         std::thread waiter([&] {
             if (kind == Waiter::Idle) {
                 const sched_param idle{};
                 pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
             }
+            askedAt = std::chrono::steady_clock::now();
             started = true;
             lock.lock();
             waiterHadIt = true;
@@ -48,14 +56,17 @@ int roundsTheWaiterWentFirst(int rounds, Duration hold, Waiter kind)
         });
         waitUntil(started);
         std::this_thread::sleep_for(hold);
+        const bool counts = std::chrono::steady_clock::now() - askedAt < countBelow;
         lock.unlock();
         lock.lock();
-        if (waiterHadIt.load())
-            ++waiterFirst;
+        if (counts) {
+            ++result.counted;
+            result.waiterFirst += waiterHadIt.load() ? 1 : 0;
+        }
         lock.unlock();
         waiter.join();
     }
-    return waiterFirst;
+    return result;
 }
 
 }
@@ -64,15 +75,16 @@ int roundsTheWaiterWentFirst(int rounds, Duration hold, Waiter kind)
 // behind the frame goes first.
 TEST(LibraryLock, AWaiterThatSleptGetsTheLockBeforeTheThreadThatGaveItBack)
 {
-    const int ROUNDS = 20;
-    EXPECT_EQ(roundsTheWaiterWentFirst(ROUNDS, std::chrono::milliseconds(5), Waiter::Ordinary), ROUNDS);
+    const Rounds rounds = holdAndAskAgain(20, std::chrono::milliseconds(5), Waiter::Ordinary, std::chrono::hours(1));
+    EXPECT_EQ(rounds.waiterFirst, rounds.counted) << "rounds in which the waiter went first";
 }
 
 // A thread that gives the lock back and asks again at once keeps it from a waiter that queued
 // behind a hold far shorter than a frame: handing the lock to a thread that still has to wake
 // would leave it idle, and with more threads than cores every call would wait for a wake-up.
 // The waiter shares the giver's core at the lowest priority, so it runs only once the giver
-// sleeps: whatever it is given, it cannot take before the giver asks again.
+// sleeps: whatever it is given, it cannot take before the giver asks again. Only rounds in
+// which the waiter had waited well below the long wait that earns a handover count.
 TEST(LibraryLock, AWaiterThatWaitedBrieflyDoesNotStopTheThreadThatGaveItBack)
 {
     cpu_set_t allowed;
@@ -84,12 +96,12 @@ TEST(LibraryLock, AWaiterThatWaitedBrieflyDoesNotStopTheThreadThatGaveItBack)
     CPU_ZERO(&one);
     CPU_SET(core, &one);
     ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
-    // Long enough for the waiter to queue and sleep, well short of what counts as a long wait.
-    const int ROUNDS = 20;
-    const int waiterFirst = roundsTheWaiterWentFirst(ROUNDS, std::chrono::microseconds(300), Waiter::Idle);
+    // Long enough for the waiter to queue and sleep.
+    const Rounds rounds =
+        holdAndAskAgain(20, std::chrono::microseconds(300), Waiter::Idle, std::chrono::microseconds(700));
     pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed); // later tests use every core
-    // A loaded machine may stretch a round past a long wait now and then.
-    EXPECT_LE(waiterFirst, ROUNDS / 4) << "rounds in which the waiter went first";
+    ASSERT_EQ(rounds.counted, 20) << "rounds short enough to count";
+    EXPECT_LE(rounds.waiterFirst, 1) << "rounds in which the waiter went first";
 }
 
 // Short and long holds on more threads than cores too, so that waiters sleep and are woken or

@@ -52,6 +52,18 @@ std::array<int, 4> whiteByQuarter(const RgbImage& image, Rgb colour)
     return counts;
 }
 
+// Twelve turns and scrolls 30 ms apart, as a hurried user gives them; then waits until the
+// window rests, its last screenshot in `image`.
+bool stormThenRest(XClient& x, const std::string& title, std::mt19937& dice, RgbImage& image)
+{
+    const unsigned long keys[] = {XK_Left, XK_Right, XK_Up, XK_Down};
+    for (int k = 0; k < 12; ++k) {
+        x.key(title, keys[dice() % 4]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return waitForRest(title, image);
+}
+
 // Waits until the file holds `lines` lines; the last of them goes to `line`.
 bool waitUntilRead(const std::string& path, int lines, std::string& line)
 {
@@ -102,7 +114,7 @@ TEST(WindowTest, TheCarouselShowsTheHighlightedUsersThumbnailAndTurnsByKey)
     EXPECT_EQ(app.wait(std::chrono::seconds(20)), 0);
 }
 
-// Turns and scrolls 30 ms apart, as a hurried user gives them. At each rest the front panel
+// Storms of turns and scrolls. At each rest the front panel
 // shows one whole thumbnail, upright, and the status names the highlighted panel: the item that
 // Enter opens, or its user when a turn ended last.
 TEST(WindowTest, AtEachRestAfterAStormOfTurnsAndScrollsTheFrontItemIsWholeAndNamed)
@@ -121,14 +133,9 @@ TEST(WindowTest, AtEachRestAfterAStormOfTurnsAndScrollsTheFrontItemIsWholeAndNam
     RgbImage image;
     ASSERT_TRUE(waitForColour("3DGestix", users[1].items[0].colour, 3000, image));
     std::mt19937 dice(7);
-    const unsigned long keys[] = {XK_Left, XK_Right, XK_Up, XK_Down};
     for (int rest = 1; rest <= 4; ++rest) {
         SCOPED_TRACE("rest " + std::to_string(rest));
-        for (int k = 0; k < 12; ++k) {
-            x.key("3DGestix", keys[dice() % 4]);
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
-        ASSERT_TRUE(waitForRest("3DGestix", image));
+        ASSERT_TRUE(stormThenRest(x, "3DGestix", dice, image));
         x.key("3DGestix", XK_Return);
         std::string url;
         ASSERT_TRUE(waitUntilRead(opened, rest, url));
@@ -165,14 +172,9 @@ TEST(WindowTest, AtEachRestAfterAStormTesserinesFrontPanelShowsOneWholeBitmap)
     RgbImage image;
     ASSERT_TRUE(waitForColour("Tesserine", sampleBitmapColour(2), 3000, image));
     std::mt19937 dice(11);
-    const unsigned long keys[] = {XK_Left, XK_Right, XK_Up, XK_Down};
     for (int rest = 1; rest <= 4; ++rest) {
         SCOPED_TRACE("rest " + std::to_string(rest));
-        for (int k = 0; k < 12; ++k) {
-            x.key("Tesserine", keys[dice() % 4]);
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
-        ASSERT_TRUE(waitForRest("Tesserine", image));
+        ASSERT_TRUE(stormThenRest(x, "Tesserine", dice, image));
         int bitmapsDownTheMiddle = 0;
         for (int b = 0; b < 5; ++b) {
             int pixels = 0;
