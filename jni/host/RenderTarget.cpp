@@ -325,22 +325,28 @@ void dropRenderTarget()
     letGo(target());
 }
 
-void checkRenderTargetRelease()
+namespace {
+
+void checkNotHeldElsewhere(const char* message, bool orAbandoned)
 {
     Target& t = target();
     std::lock_guard<std::mutex> guard(t.holderLock);
-    if (heldByAnotherThread(t))
-        throw std::runtime_error(RELEASED_ELSEWHERE);
+    if (heldByAnotherThread(t) || (orAbandoned && t.abandoned))
+        throw std::runtime_error(message);
 }
 
+}
+
+void checkRenderTargetRelease()
+{
+    checkNotHeldElsewhere(RELEASED_ELSEWHERE, false);
+}
+
+// A holder that ended without releasing leaves the target bound with the context current
+// nowhere: a draw would reach nothing and count its uploads as done.
 void checkRenderTargetUse()
 {
-    Target& t = target();
-    std::lock_guard<std::mutex> guard(t.holderLock);
-    // A holder that ended without releasing leaves the target bound with the context current
-    // nowhere: a draw would reach nothing and count its uploads as done.
-    if (heldByAnotherThread(t) || t.abandoned)
-        throw std::runtime_error(USED_ELSEWHERE);
+    checkNotHeldElsewhere(USED_ELSEWHERE, true);
 }
 
 void presentRenderTarget()

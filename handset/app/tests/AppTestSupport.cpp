@@ -1,11 +1,12 @@
 #include "AppTestSupport.h"
 
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
-#include <stdlib.h>
-
 namespace handscene_test {
+
+void writeSampleBitmaps(const TempDir& data)
+{
+    for (int i = 0; i < 5; ++i)
+        data.write("img" + std::to_string(i + 1) + ".bmp", handscene::sampleBitmap(i));
+}
 
 SampleService::SampleService(std::vector<handscene::SampleUser> users, Override override)
     : m_users(std::move(users)),

@@ -18,6 +18,9 @@ namespace handscene_test {
 // A folder of its own for one test, removed with everything in it.
 using TempDir = TempDirectory;
 
+// The five sample bitmaps of the earlier build, "img1.bmp" to "img5.bmp", in the folder.
+void writeSampleBitmaps(const TempDir& data);
+
 // The sample service on a loopback port; `override` may answer a path first (hostile cases),
 // returning false to leave it to the sample service.
 class SampleService {

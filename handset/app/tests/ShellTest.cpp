@@ -346,8 +346,7 @@ TEST_F(ShellFixture, WithoutSoftKeysAMessageBoxShowsAndTheProgramRuns)
 
 TEST_F(ShellFixture, TheEarlierBuildShowsNineBitmapPanelsFromPanelTwo)
 {
-    for (int i = 0; i < 5; ++i)
-        data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
+    writeSampleBitmaps(data);
     start(bitmapCarouselBuild(settings));
     EXPECT_EQ(backend->title(), "Tesserine");
     EXPECT_EQ(backend->statusHistory(), std::vector<std::string>{"Not connected yet."});

@@ -164,8 +164,7 @@ TEST(WindowTest, AtEachRestAfterAStormOfTurnsAndScrollsTheFrontItemIsWholeAndNam
 TEST(WindowTest, AtEachRestAfterAStormTesserinesFrontPanelShowsOneWholeBitmap)
 {
     TempDir data;
-    for (int i = 0; i < 5; ++i)
-        data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
+    writeSampleBitmaps(data);
     XClient x;
     ASSERT_TRUE(x.ok());
     Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
@@ -208,8 +207,7 @@ TEST(WindowTest, AHostileServiceEndsInLoadingFailedWithoutACrash)
 TEST(WindowTest, TheEarlierBuildShowsBitmapThreeOnPanelTwo)
 {
     TempDir data;
-    for (int i = 0; i < 5; ++i)
-        data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
+    writeSampleBitmaps(data);
     XClient x;
     Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
     RgbImage image;

@@ -44,8 +44,7 @@ bool firstSaveOf(const std::string& path)
 // creates a file: with what the process's umask leaves. -1 with errno when it cannot.
 int createSaveFile(const std::string& path, std::string& name)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string prefix = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." + baseOf(path) + ".";
+    const std::string prefix = folderOf(path) + "/." + baseOf(path) + ".";
     // Seeded once a thread: a save must not cost the opening of a random device.
     thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
