@@ -26,13 +26,21 @@ void LightList::setLight(int index, const boost::shared_ptr<Light>& light, const
         throw std::out_of_range("index out of range");
     if (light) {
         Entry& entry = m_lights[size_t(index)];
+        // The light it replaces gives up the GL light: should it come back to this entry, it
+        // must send everything again, since the new light has overwritten it.
+        if (entry.light != light)
+            entry.light->unbind();
         entry.light = light;
         entry.transform.set(transform ? *transform : s_identityTransform);
         light->bind(GL_LIGHT0 + index, entry.transform);
     } else {
-        // The later entries move down and keep the GL light they were bound to.
+        // The later entries move down, each to the GL light of its new index, so that a light
+        // added later finds its own GL light free; the last GL light is held by none now.
         m_lights[size_t(index)].light->unbind();
         m_lights.erase(m_lights.begin() + index);
+        for (size_t i = size_t(index); i < m_lights.size(); ++i)
+            m_lights[i].light->bind(GLenum(GL_LIGHT0 + i), m_lights[i].transform);
+        glDisable(GLenum(GL_LIGHT0 + m_lights.size()));
     }
 }
 

@@ -316,7 +316,7 @@ bool Node::updateToRootTransform(bool parentChanged, const Transform& parentToRo
     return result;
 }
 
-void Node::refreshToRootTransform(const Transform& parentToRoot)
+const Transform& Node::refreshToRootTransform(const Transform& parentToRoot)
 {
     if (getParent()) {
         m_toRootTransform.set(parentToRoot);
@@ -327,6 +327,7 @@ void Node::refreshToRootTransform(const Transform& parentToRoot)
     setTransformChanged(false);
     // Only this node's own flag: its ancestors may have other subtrees still to refresh.
     m_subtreeDirty = false;
+    return m_toRootTransform;
 }
 
 boost::shared_ptr<Node> Node::getToRootTransform(Transform& out)

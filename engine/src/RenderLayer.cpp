@@ -6,11 +6,11 @@
 
 namespace ombrix_m3g {
 
-void RenderLayer::add(const boost::shared_ptr<Appearance>& appearance, Mesh* mesh)
+void RenderLayer::add(const boost::shared_ptr<Appearance>& appearance, Mesh* mesh, unsigned placement)
 {
     const auto inserted = m_members.emplace(appearance.get(), unsigned(m_members.size()));
     if (mesh != nullptr) {
-        m_meshes.emplace_back(inserted.first->second, mesh);
+        m_meshes.push_back(QueuedMesh{inserted.first->second, mesh, placement});
         m_sorted = false;
     }
     if (!inserted.second)
@@ -38,17 +38,23 @@ RenderLayer::MeshRange RenderLayer::meshesOf(const Appearance& appearance)
     if (!m_sorted) {
         // By member, then in the order of an appearance's user list (the nodes' addresses, byte
         // by byte); a mesh with several submeshes of one appearance is drawn once for it.
-        std::sort(m_meshes.begin(), m_meshes.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first < b.first : addressBytesLess(a.second, b.second);
+        // A mesh is met once a pass, so its entries share one placement.
+        std::sort(m_meshes.begin(), m_meshes.end(), [](const QueuedMesh& a, const QueuedMesh& b) {
+            return a.order != b.order ? a.order < b.order : addressBytesLess(a.mesh, b.mesh);
         });
-        m_meshes.erase(std::unique(m_meshes.begin(), m_meshes.end()), m_meshes.end());
+        m_meshes.erase(std::unique(m_meshes.begin(), m_meshes.end(),
+                                   [](const QueuedMesh& a, const QueuedMesh& b) {
+                                       return a.order == b.order && a.mesh == b.mesh;
+                                   }),
+                       m_meshes.end());
         m_sorted = true;
     }
     const auto member = m_members.find(&appearance);
     if (member == m_members.end())
         return MeshRange(m_meshes.end(), m_meshes.end());
-    return std::equal_range(m_meshes.cbegin(), m_meshes.cend(), std::make_pair(member->second, nullptr),
-                            [](const auto& a, const auto& b) { return a.first < b.first; });
+    const QueuedMesh key{member->second, nullptr, 0};
+    return std::equal_range(m_meshes.cbegin(), m_meshes.cend(), key,
+                            [](const QueuedMesh& a, const QueuedMesh& b) { return a.order < b.order; });
 }
 
 void RenderLayer::clear()

@@ -20,18 +20,88 @@ namespace ombrix_m3g {
 
 namespace {
 
-void collectOne(const boost::shared_ptr<Node>& parent, const boost::shared_ptr<Node>& node)
+// Where each mesh the current pass collected is drawn, relative to the transform the pass was
+// given, by the number RenderLayer holds with the mesh. Kept from pass to pass, so that a frame
+// allocates nothing for it once the largest scene was drawn.
+std::vector<Transform>& meshPlacements()
 {
-    if (parent != node) {
-        Transform parentToRoot;
-        parent->getToRootTransform(parentToRoot);
-        node->refreshToRootTransform(parentToRoot);
-        node->setInheritedAlphaFactor(node->getAlphaFactor() * parent->getInheritedAlphaFactor());
-        node->setInheritedRenderingEnabled(parent->isInheritedRenderingEnabled() && node->isRenderingEnabled());
+    static std::vector<Transform>* placements = new std::vector<Transform>;
+    return *placements;
+}
+
+// What the rendered node starts the pass with.
+struct PassStart {
+    Transform placement;
+    float alphaFactor;
+    bool renderingEnabled;
+    // A World pass places every node at its transform to the root and keeps that there; a
+    // node pass places them relative to the rendered node and leaves their own alone.
+    bool keepsToRoot;
+};
+
+// The pass of a World, rendered as such or as a node: the World is the root of its tree, so
+// its own transform, alpha factor and rendering flag do not enter, as for any root.
+PassStart worldStart()
+{
+    return PassStart{Transform(), 1.0f, true, true};
+}
+
+// The pass of any other node: it starts from its own values alone, whatever tree it sits in
+// and whatever an earlier pass left on it.
+PassStart nodeStart(Node& node)
+{
+    return PassStart{node.updateCompositeTransform(), node.getAlphaFactor(), node.isRenderingEnabled(), false};
+}
+
+void queueSubmeshes(const boost::shared_ptr<Node>& node, const Transform& placement)
+{
+    Mesh* mesh = dynamic_cast<Mesh*>(node.get());
+    if (mesh == nullptr)
+        return;
+    std::vector<Transform>& placements = meshPlacements();
+    const unsigned index = unsigned(placements.size());
+    placements.push_back(placement);
+    for (int i = 0; i < mesh->getSubmeshCount(); ++i)
+        queueAppearance(mesh->getAppearance(i), node, index);
+}
+
+// Depth first, children in index order, without recursion: a tree of any depth is collected.
+void collectScene(const boost::shared_ptr<Node>& start, const PassStart& from)
+{
+    struct Pending {
+        boost::shared_ptr<Node> node;
+        Transform parentPlacement;
+        float parentAlphaFactor;
+        bool parentRenderingEnabled;
+    };
+    std::vector<Pending> pending;
+    const auto queueChildren = [&pending](Node& parent, const Transform& placement) {
+        for (int i = parent.getChildCount() - 1; i >= 0; --i)
+            pending.push_back(Pending{parent.getChild(i), placement, parent.getInheritedAlphaFactor(),
+                                      parent.isInheritedRenderingEnabled()});
+    };
+
+    meshPlacements().clear();
+    start->setInheritedAlphaFactor(from.alphaFactor);
+    start->setInheritedRenderingEnabled(from.renderingEnabled);
+    queueSubmeshes(start, from.placement);
+    queueChildren(*start, from.placement);
+    Transform placement;
+    while (!pending.empty()) {
+        const Pending next = std::move(pending.back());
+        pending.pop_back();
+        Node& node = *next.node;
+        if (from.keepsToRoot) {
+            placement.set(node.refreshToRootTransform(next.parentPlacement));
+        } else {
+            placement.set(next.parentPlacement);
+            placement.postMultiply(node.updateCompositeTransform());
+        }
+        node.setInheritedAlphaFactor(node.getAlphaFactor() * next.parentAlphaFactor);
+        node.setInheritedRenderingEnabled(next.parentRenderingEnabled && node.isRenderingEnabled());
+        queueSubmeshes(next.node, placement);
+        queueChildren(node, placement);
     }
-    if (Mesh* mesh = dynamic_cast<Mesh*>(node.get()))
-        for (int i = 0; i < mesh->getSubmeshCount(); ++i)
-            queueAppearance(mesh->getAppearance(i), node);
 }
 
 }
@@ -54,26 +124,13 @@ bool isOpaqueAppearance(const Appearance& appearance)
 }
 
 // The mesh is queued with the appearance: a pass draws only the meshes it collected.
-void queueAppearance(const boost::shared_ptr<Appearance>& appearance, const boost::shared_ptr<Node>& node)
+void queueAppearance(const boost::shared_ptr<Appearance>& appearance, const boost::shared_ptr<Node>& node,
+                     unsigned placement)
 {
     if (!appearance)
         return;
     const int index = 2 * appearance->getLayer() + 126 + (isOpaqueAppearance(*appearance) ? 0 : 1);
-    s_renderLayers[index].add(appearance, dynamic_cast<Mesh*>(node.get()));
-}
-
-// Depth first, children in index order, without recursion: a tree of any depth is collected.
-void collectNode(const boost::shared_ptr<Node>& parent, const boost::shared_ptr<Node>& node)
-{
-    std::vector<std::pair<boost::shared_ptr<Node>, boost::shared_ptr<Node>>> pending;
-    pending.emplace_back(parent, node);
-    while (!pending.empty()) {
-        const std::pair<boost::shared_ptr<Node>, boost::shared_ptr<Node>> next = std::move(pending.back());
-        pending.pop_back();
-        collectOne(next.first, next.second);
-        for (int i = next.second->getChildCount() - 1; i >= 0; --i)
-            pending.emplace_back(next.second, next.second->getChild(i));
-    }
+    s_renderLayers[index].add(appearance, dynamic_cast<Mesh*>(node.get()), placement);
 }
 
 void syncWorldLights(Graphics3D& g3d, const std::vector<boost::shared_ptr<Light>>& lights)
@@ -99,7 +156,7 @@ void drawScene(Graphics3D& g3d, const boost::shared_ptr<Node>& node, const Trans
 {
     const Transform& t = transform ? *transform : s_identityTransform;
     clearRenderLayers();
-    collectNode(node, node);
+    collectScene(node, dynamic_cast<World*>(node.get()) ? worldStart() : nodeStart(*node));
 
     if (World* world = dynamic_cast<World*>(node.get())) {
         const boost::shared_ptr<Background> background = world->getBackground();
@@ -132,13 +189,11 @@ void drawScene(Graphics3D& g3d, const boost::shared_ptr<Node>& node, const Trans
             // the tree, or one of another World, is not drawn, and costs this frame nothing.
             const RenderLayer::MeshRange meshes = layer.meshesOf(*appearance);
             for (auto it = meshes.first; it != meshes.second; ++it) {
-                Mesh& mesh = *it->second;
+                Mesh& mesh = *it->mesh;
                 if (!isInScope(mesh, cameraScope) || !mesh.isInheritedRenderingEnabled())
                     continue;
                 applyLightScope(g3d, mesh.getScope());
-                Transform meshToRoot;
-                mesh.getToRootTransform(meshToRoot);
-                ScopedMatrix meshMatrix(GL_MODELVIEW, meshToRoot);
+                ScopedMatrix meshMatrix(GL_MODELVIEW, meshPlacements()[it->placement]);
                 drawMesh(appearance, mesh);
             }
         }

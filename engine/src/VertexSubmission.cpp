@@ -122,7 +122,10 @@ void renderVertexBuffers(DrawSetup& setup, const VertexBuffer& vertices, float a
                          const Appearance& appearance)
 {
     setup.m_active = true;
-    const bool scaleAlpha = !s_currentMaterial && double(alphaFactor) < ALPHA_FACTOR_LIMIT;
+    // Where the colour is the vertex colour (no Material, or one that tracks it), its alpha
+    // carries the node's alpha factor, so a mesh fades alike whichever Material it has.
+    const bool tracking = s_currentMaterial && s_currentMaterial->isVertexColorTrackingEnabled();
+    const bool scaleAlpha = (!s_currentMaterial || tracking) && double(alphaFactor) < ALPHA_FACTOR_LIMIT;
 
     float scaleBias[4];
     const boost::shared_ptr<VertexArray>& positions = vertices.getPositions(scaleBias);
@@ -171,7 +174,7 @@ void renderVertexBuffers(DrawSetup& setup, const VertexBuffer& vertices, float a
         const uint8_t* c = vertices.getDefaultColorBytes();
         const GLubyte colour[4] = {c[0], c[1], c[2], scaleAlpha ? GLubyte(int(float(c[3]) * alphaFactor) & 0xFF) : c[3]};
         glColor4ub(colour[0], colour[1], colour[2], colour[3]);
-        if (s_currentMaterial && s_currentMaterial->isVertexColorTrackingEnabled())
+        if (tracking)
             sendTrackedColour(colour);
     }
 

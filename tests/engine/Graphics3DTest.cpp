@@ -511,7 +511,7 @@ TEST_F(Graphics3DGl, LightsArePlacedByTheirTransform)
     EXPECT_EQ(ombrix_test::lightParameter(GL_LIGHT0, GL_POSITION), (std::array<float, 4>{0, 0, 0, 1}));
 }
 
-TEST_F(Graphics3DGl, SettingAnEmptyLightRemovesItAndTheLaterOnesKeepTheirGLLight)
+TEST_F(Graphics3DGl, SettingAnEmptyLightRemovesItAndTheLaterOnesMoveToTheGLLightOfTheirIndex)
 {
     std::vector<boost::shared_ptr<Light>> lights;
     for (int i = 0; i < 3; ++i) {
@@ -526,16 +526,20 @@ TEST_F(Graphics3DGl, SettingAnEmptyLightRemovesItAndTheLaterOnesKeepTheirGLLight
     EXPECT_EQ(g->getLightCount(), 2);
     EXPECT_EQ(g->getLight(0, nullptr), lights[0]);
     EXPECT_EQ(g->getLight(1, nullptr), lights[2]);
-    EXPECT_EQ(lights[2]->getGLLight(), GL_LIGHT2);
+    EXPECT_EQ(lights[2]->getGLLight(), GL_LIGHT1);
     EXPECT_EQ(lights[1]->getGLLight(), Light::UNBOUND);
-    // The removed light no longer lights anything.
-    EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
-    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
-    EXPECT_TRUE(glIsEnabled(GL_LIGHT2));
+    // No entry holds the last GL light any more.
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT2));
 
     g->lights().applyLights(-1);
-    EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
-    EXPECT_TRUE(glIsEnabled(GL_LIGHT2));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT2));
+
+    // A light added now takes the next GL light, which nobody else holds.
+    auto added = Light::create();
+    EXPECT_EQ(g->addLight(added, nullptr), 2);
+    EXPECT_EQ(added->getGLLight(), GL_LIGHT2);
 
     g->resetLights();
     for (int i = 0; i < 3; ++i)

@@ -4,6 +4,9 @@
 #include "GlCallCounter.h"
 #include "GlContext.h"
 #include "TestScenes.h"
+#include "ombrix_m3g/AnimationController.h"
+#include "ombrix_m3g/AnimationTrack.h"
+#include "ombrix_m3g/KeyframeSequence.h"
 #include "ombrix_m3g/Background.h"
 #include "ombrix_m3g/CompositingMode.h"
 #include "ombrix_m3g/Group.h"
@@ -15,10 +18,12 @@
 #include "ombrix_m3g/SceneRenderer.h"
 #include "ombrix_m3g/Sprite3D.h"
 #include "ombrix_m3g/Texture2D.h"
+#include "ombrix_m3g/VertexArray.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -433,48 +438,130 @@ TEST_F(RenderPipeline, AlphaFactorsMultiplyDownTheTreeAndRenderingFlagsAreAnded)
     EXPECT_TRUE(pixelIs(window(8), window(8), 0x00FF00));
 }
 
-TEST_F(RenderPipeline, TheStartNodesInheritedValuesAreLeftAsTheyAre)
+namespace {
+
+// A white quad blended over what is there: its alpha factor shows in its brightness.
+boost::shared_ptr<Mesh> blendedWhiteQuad(int x0, int y0, int x1, int y1)
 {
+    auto mode = CompositingMode::create();
+    mode->setBlending(CompositingMode::ALPHA);
+    auto appearance = Appearance::create();
+    appearance->setCompositingMode(mode);
+    return ombrix_test::makeRectangle(x0, y0, x1, y1, 0, 0xFFFFFFFF, appearance);
+}
+
+void clearToBlack()
+{
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+}
+
+// A node rendered on its own is placed by the given transform times its own and takes its own
+// alpha factor and rendering flag, passing them on to its descendants: its ancestors and what a
+// pass over their World left on it never enter the frame.
+TEST_F(RenderPipeline, ARenderedNodeStartsFromItsOwnValuesWhateverPassesCameBefore)
+{
+    Scene scene;
+    auto group = Group::create();
+    group->setTranslation(16, 0, 0);
+    group->setAlphaFactor(0.5f);
+    auto mesh = blendedWhiteQuad(-4, -4, 4, 4);
+    mesh->setTranslation(0, 12, 0);
+    scene.world->addChild(group);
+    group->addChild(mesh);
+    auto inner = Group::create();
+    inner->setTranslation(-16, 0, 0);
+    auto below = blendedWhiteQuad(-4, -4, 4, 4);
+    inner->addChild(below);
+    group->addChild(inner);
+
     auto camera = ombrix_test::makeOrthoCamera(32);
     Transform cameraPlace;
     cameraPlace.postTranslate(0, 0, 10);
+    BoundTarget target;
+    // The mesh at its own place: (0, 12); under the group it would be at (16, 12).
+    auto drawMesh = [&] {
+        target.g3d().setCamera(camera, &cameraPlace);
+        clearToBlack();
+        target.g3d().render(boost::shared_ptr<Node>(mesh), nullptr);
+    };
+    struct Pass {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Pass passes[] = {
+        {"before any World pass", [] {}},
+        {"after the World's", [&] { target.g3d().render(scene.world); }},
+        {"after the World's with the group disabled",
+         [&] {
+             group->setRenderingEnable(false);
+             target.g3d().render(scene.world);
+         }},
+        {"after the group's", [&] { target.g3d().render(boost::shared_ptr<Node>(group), nullptr); }},
+    };
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        pass.before();
+        drawMesh();
+        EXPECT_TRUE(pixelIs(window(0), window(12), 0xFFFFFF, 1));
+        EXPECT_TRUE(pixelIs(window(16), window(12), 0x000000));
+        EXPECT_FLOAT_EQ(mesh->getInheritedAlphaFactor(), 1.0f);
+        EXPECT_TRUE(mesh->isInheritedRenderingEnabled());
+        group->setRenderingEnable(true);
+    }
 
-    // Never collected: 1.0 and true from construction, whatever its own settings say.
-    auto fresh = Group::create();
-    fresh->setAlphaFactor(0.5f);
-    fresh->setRenderingEnable(false);
-    auto freshMesh = ombrix_test::makeRectangle(-16, -16, 0, 0, 0, RED, Appearance::create());
-    fresh->addChild(freshMesh);
+    // Its own values do count, and its descendants combine theirs with them.
+    mesh->setAlphaFactor(0.5f);
+    drawMesh();
+    EXPECT_TRUE(pixelIs(window(0), window(12), 0x7F7F7F, 1));
+    mesh->setRenderingEnable(false);
+    drawMesh();
+    EXPECT_TRUE(pixelIs(window(0), window(12), 0x000000));
+    mesh->setRenderingEnable(true);
+    mesh->setAlphaFactor(1.0f);
 
-    // Collected by an earlier pass over a World: keeps what that pass gave it.
+    Transform shift;
+    shift.postTranslate(0, -24, 0);
+    target.g3d().render(scene.world);
+    target.g3d().setCamera(camera, &cameraPlace);
+    clearToBlack();
+    target.g3d().render(boost::shared_ptr<Node>(group), &shift);
+    EXPECT_TRUE(pixelIs(window(16), window(-12), 0x7F7F7F, 1)) << "the mesh, at half the group's alpha";
+    EXPECT_TRUE(pixelIs(window(0), window(-24), 0x7F7F7F, 1)) << "the inner group's mesh";
+    EXPECT_FLOAT_EQ(below->getInheritedAlphaFactor(), 0.5f);
+    group->setRenderingEnable(false);
+    clearToBlack();
+    target.g3d().render(boost::shared_ptr<Node>(group), &shift);
+    EXPECT_TRUE(pixelIs(window(16), window(-12), 0x000000)) << "a disabled group draws nothing";
+}
+
+// A node pass places the nodes relative to the rendered node and leaves the transforms to the
+// root that picking and the World's pass keep alone.
+TEST_F(RenderPipeline, ANodePassLeavesTheTransformsToTheRootAsTheyWere)
+{
     Scene scene;
-    auto visited = Group::create();
-    visited->setAlphaFactor(0.5f);
-    auto visitedMesh = ombrix_test::makeRectangle(0, 0, 16, 16, 0, GREEN, Appearance::create());
-    visitedMesh->setAlphaFactor(0.5f);
-    scene.world->addChild(visited);
-    visited->addChild(visitedMesh);
-
+    auto group = Group::create();
+    group->setTranslation(16, 0, 0);
+    auto mesh = ombrix_test::makeRectangle(-4, -4, 4, 4, 0, RED, Appearance::create());
+    mesh->setTranslation(0, 12, 0);
+    scene.world->addChild(group);
+    group->addChild(mesh);
     BoundTarget target;
     target.g3d().render(scene.world);
-    ASSERT_FLOAT_EQ(visited->getInheritedAlphaFactor(), 0.5f);
-    ASSERT_FLOAT_EQ(visitedMesh->getInheritedAlphaFactor(), 0.25f);
-    visited->setAlphaFactor(1.0f);
-    visitedMesh->setAlphaFactor(1.0f);
+    Transform before;
+    mesh->getToRootTransform(before);
 
-    target.g3d().setCamera(camera, &cameraPlace);
-    glCalls::reset();
-    target.g3d().render(boost::shared_ptr<Node>(fresh), nullptr);
-    EXPECT_FLOAT_EQ(fresh->getInheritedAlphaFactor(), 1.0f);
-    EXPECT_TRUE(fresh->isInheritedRenderingEnabled());
-    EXPECT_FLOAT_EQ(freshMesh->getInheritedAlphaFactor(), 1.0f);
-    EXPECT_TRUE(freshMesh->isInheritedRenderingEnabled());
-    EXPECT_EQ(draws(), 1);
-    EXPECT_TRUE(pixelIs(window(-8), window(-8), 0xFF0000));
-
-    target.g3d().render(boost::shared_ptr<Node>(visited), nullptr);
-    EXPECT_FLOAT_EQ(visited->getInheritedAlphaFactor(), 0.5f);
-    EXPECT_FLOAT_EQ(visitedMesh->getInheritedAlphaFactor(), 0.5f); // its own 1.0 times the parent's 0.5
+    Transform shift;
+    shift.postTranslate(-20, -20, 0);
+    target.g3d().render(boost::shared_ptr<Node>(group), &shift);
+    Transform after;
+    mesh->getToRootTransform(after);
+    EXPECT_TRUE(std::equal(before.getMatrix(), before.getMatrix() + 16, after.getMatrix()));
+    RayIntersection hit;
+    EXPECT_TRUE(scene.world->pick(-1, 16, 12, 10, 0, 0, -1, &hit));
+    EXPECT_EQ(hit.getIntersected(), mesh);
 }
 
 TEST_F(RenderPipeline, ScopeAndRenderingFlagDecideWhatIsDrawn)
@@ -1012,6 +1099,89 @@ TEST_F(RenderPipeline, ATrackingMaterialTakesTheVertexColourWhateverWasAppliedBe
     scene.world->addChild(right);
     target.g3d().render(scene.world);
     EXPECT_TRUE(pixelIs(window(21), 32, 0xC02040, 1)) << "right, after the middle quad's frame";
+}
+
+namespace {
+
+// A blended quad facing +z, x0..x1 by -10..10, in `colour`: with a tracking material as the
+// colour of its vertices (a colour array, or the buffer's default colour), otherwise as the
+// ambient and diffuse colour of its material.
+boost::shared_ptr<Mesh> fadingQuad(int x0, int x1, uint32_t colour, bool tracking, bool colourArray)
+{
+    auto vertices = ombrix_test::makeRectangleVertices(x0, -10, x1, 10, 0);
+    ombrix_test::addRectangleNormals(*vertices);
+    auto material = Material::create();
+    if (tracking) {
+        material->setVertexColorTrackingEnable(true);
+        if (colourArray) {
+            std::vector<int8_t> rgba;
+            for (int v = 0; v < 4; ++v)
+                for (int shift : {16, 8, 0, 24})
+                    rgba.push_back(int8_t(uint8_t(colour >> shift)));
+            auto colours = VertexArray::create(4, 4, 1);
+            colours->set(0, 4, rgba.data());
+            vertices->setColors(colours);
+        } else {
+            vertices->setDefaultColor(int(colour));
+        }
+    } else {
+        material->setColor(Material::AMBIENT, int(colour));
+        material->setColor(Material::DIFFUSE, int(colour));
+    }
+    auto mode = CompositingMode::create();
+    mode->setBlending(CompositingMode::ALPHA);
+    auto appearance = Appearance::create();
+    appearance->setMaterial(material);
+    appearance->setCompositingMode(mode);
+    return Mesh::create(vertices, ombrix_test::makeQuadStrip(), appearance);
+}
+
+}
+
+// The alpha factor fades a mesh alike whether its material tracks the vertex colour or not:
+// set on the node or through an ALPHA animation track, for colour arrays and the default colour.
+TEST_F(RenderPipeline, ATrackingMaterialFadesWithTheAlphaFactorAsAnyMaterialDoes)
+{
+    struct Colour {
+        const char* name;
+        uint32_t argb;
+        bool colourArray;
+    };
+    const Colour colours[] = {{"colour array, alpha FF", 0xFFC08040, true},
+                              {"colour array, alpha 80", 0x80C08040, true},
+                              {"default colour, alpha FF", 0xFFC08040, false},
+                              {"default colour, alpha 80", 0x8040C080, false}};
+    BoundTarget target;
+    for (const Colour& colour : colours) {
+        for (const float factor : {1.0f, 0.5f, 0.25f, 0.0f}) {
+            for (const bool animated : {false, true}) {
+                SCOPED_TRACE(std::string(colour.name) + ", factor " + std::to_string(factor) +
+                             (animated ? ", animated" : ", set"));
+                auto tracking = fadingQuad(-30, -2, colour.argb, true, colour.colourArray);
+                auto plain = fadingQuad(2, 30, colour.argb, false, false);
+                Scene scene;
+                scene.world->addChild(Light::create()); // white, directional, along -z
+                for (const auto& quad : {tracking, plain}) {
+                    scene.world->addChild(quad);
+                    if (!animated) {
+                        quad->setAlphaFactor(factor);
+                        continue;
+                    }
+                    auto sequence = KeyframeSequence::create(1, 1, KeyframeSequence::LINEAR);
+                    sequence->setKeyframe(0, 0, &factor);
+                    auto track = AnimationTrack::create(sequence, AnimationTrack::ALPHA);
+                    track->setController(AnimationController::create());
+                    quad->addAnimationTrack(track);
+                }
+                if (animated)
+                    scene.world->animate(0);
+                target.g3d().render(scene.world);
+                const std::array<uint8_t, 4> faded = ombrix_test::readPixel(window(-16), 32);
+                const uint32_t expected = uint32_t(faded[0]) << 16 | uint32_t(faded[1]) << 8 | faded[2];
+                EXPECT_TRUE(pixelIs(window(16), 32, expected, 1)) << "the tracking quad shows " << std::hex << expected;
+            }
+        }
+    }
 }
 
 // A bind may bring another context, or one whose lights other frames left on: the lights are

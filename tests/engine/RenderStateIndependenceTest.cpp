@@ -1,11 +1,14 @@
 // A frame's pixels depend on its scene alone: random scenes, each drawn after random frames
 // that applied other state (meshes with rendering off or outside the camera's scope, and every
-// setting of every appearance component), match the same scene drawn in a fresh context.
+// setting of every appearance component), match the same scene drawn in a fresh context; a
+// node rendered on its own draws alike whatever earlier passes over its World left on it; a
+// light list draws alike however it was edited.
 #include "GlContext.h"
 #include "TestScenes.h"
 #include "ombrix_m3g/Background.h"
 #include "ombrix_m3g/CompositingMode.h"
 #include "ombrix_m3g/Fog.h"
+#include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/Image2D.h"
 #include "ombrix_m3g/Light.h"
 #include "ombrix_m3g/Material.h"
@@ -15,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,7 +140,7 @@ struct Components {
     }
 };
 
-boost::shared_ptr<Light> light(Dice& dice)
+boost::shared_ptr<Light> randomLight(Dice& dice)
 {
     auto l = Light::create();
     l->setMode(dice.pick(std::vector<int>{Light::AMBIENT, Light::DIRECTIONAL, Light::OMNI, Light::SPOT}));
@@ -197,7 +203,7 @@ boost::shared_ptr<World> scene(Dice& dice, const Components& components, bool pr
     background->setColor(dice.colour());
     world->setBackground(background);
     for (int i = dice.between(0, 3); i > 0; --i)
-        world->addChild(light(dice));
+        world->addChild(randomLight(dice));
     for (int i = dice.between(1, 6); i > 0; --i)
         world->addChild(quad(dice, components, preceding));
     return world;
@@ -231,6 +237,97 @@ std::string difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>
     }
     return differing == 0 ? "" : std::to_string(differing) + " pixels differ, first " + first;
 }
+
+// Rounds of the random tests: a few in every run; OMBRIX_RANDOM_ROUNDS asks for more.
+unsigned roundsOr(unsigned fallback)
+{
+    const char* asked = std::getenv("OMBRIX_RANDOM_ROUNDS");
+    return asked != nullptr && std::atoi(asked) > 0 ? unsigned(std::atoi(asked)) : fallback;
+}
+
+Transform randomPlace(Dice& dice)
+{
+    Transform t;
+    t.postTranslate(dice.between(-10.0f, 10.0f), dice.between(-10.0f, 10.0f), dice.between(-3.0f, 3.0f));
+    if (dice.chance(40))
+        t.postRotate(dice.between(-40.0f, 40.0f), 0, 0, 1);
+    return t;
+}
+
+// A World of nested groups and quads, each node with its own transform, alpha factor and
+// rendering flag, built alike from one seed.
+struct NestedScene {
+    boost::shared_ptr<World> world = World::create();
+    std::vector<boost::shared_ptr<Node>> nodes; // every group and mesh, parents before children
+    boost::shared_ptr<Background> background = Background::create();
+    boost::shared_ptr<Camera> camera = ombrix_test::makeOrthoCamera(32);
+    boost::shared_ptr<Light> light;
+
+    NestedScene(unsigned seed)
+    {
+        Dice dice(seed);
+        const Components components(dice);
+        background->setColor(dice.colour());
+        light = randomLight(dice);
+        auto worldCamera = ombrix_test::makeOrthoCamera(32);
+        world->addChild(worldCamera);
+        world->setActiveCamera(worldCamera);
+        world->addChild(randomLight(dice));
+        fill(dice, components, *world, 0);
+    }
+
+    void fill(Dice& dice, const Components& components, Group& parent, int depth)
+    {
+        for (int i = dice.between(1, 3); i > 0; --i) {
+            boost::shared_ptr<Node> node;
+            if (depth < 3 && dice.chance(45)) {
+                auto group = Group::create();
+                node = group;
+                nodes.push_back(node);
+                fill(dice, components, *group, depth + 1);
+            } else {
+                node = quad(dice, components, false);
+                nodes.push_back(node);
+            }
+            node->setTranslation(dice.between(-8.0f, 8.0f), dice.between(-8.0f, 8.0f), dice.between(-2.0f, 2.0f));
+            if (dice.chance(30))
+                node->setOrientation(dice.between(-45.0f, 45.0f), 0, 0, 1);
+            if (dice.chance(30))
+                node->setAlphaFactor(dice.between(0.2f, 1.0f));
+            if (dice.chance(15))
+                node->setRenderingEnable(false);
+            parent.addChild(node);
+        }
+    }
+
+    // Whether `node` is `of` or below it.
+    static bool within(const boost::shared_ptr<Node>& node, const boost::shared_ptr<Node>& of)
+    {
+        for (boost::shared_ptr<Node> n = node; n; n = n->getParent())
+            if (n == of)
+                return true;
+        return false;
+    }
+
+    // A frame of `node` alone under the scene's own camera and light, cleared first.
+    std::vector<uint8_t> frameOf(EGLSurface* surface, const boost::shared_ptr<Node>& node, const Transform& t)
+    {
+        Graphics3D& g3d = *Graphics3D::getInstance();
+        g3d.bindTarget(surface);
+        Transform cameraPlace;
+        cameraPlace.postTranslate(0, 0, 10);
+        g3d.setCamera(camera, &cameraPlace);
+        g3d.resetLights();
+        Transform lightPlace;
+        lightPlace.postTranslate(0, 0, 8);
+        g3d.addLight(light, &lightPlace);
+        g3d.clear(background);
+        g3d.render(node, &t);
+        std::vector<uint8_t> pixels = ombrix_test::readFrame();
+        g3d.releaseTarget();
+        return pixels;
+    }
+};
 
 class RenderStateIndependence : public ombrix_test::GlTest {
 protected:
@@ -270,5 +367,161 @@ TEST_F(RenderStateIndependence, AFrameDrawsAsInAFreshContextWhateverFramesCameBe
                 frame(&surface, scene(dice, components, true));
             EXPECT_EQ(difference(frame(&surface, world), fresh), "");
         }
+    }
+}
+
+// Each round draws a few of its scene's nodes on their own in a fresh context, with no pass
+// before; then, in a second copy of the scene, the same nodes after random passes over the
+// World and over other nodes, with the nodes around the drawn one changed meanwhile (moved,
+// faded, disabled): none of that enters the drawn node's frame.
+TEST_F(RenderStateIndependence, ARenderedNodeDrawsAsWithNoEarlierPassWhateverPassesCameBefore)
+{
+    int frames = 0;
+    for (unsigned round = 1; round <= roundsOr(12); ++round) {
+        NestedScene fresh(round);
+        NestedScene used(round);
+        ASSERT_EQ(fresh.nodes.size(), used.nodes.size());
+        Dice dice(1000 + round);
+        struct Pick {
+            size_t node;
+            Transform t;
+        };
+        std::vector<Pick> picks;
+        for (int i = 0; i < 6; ++i)
+            picks.push_back(Pick{size_t(dice.between(0, int(fresh.nodes.size()) - 1)), randomPlace(dice)});
+
+        std::vector<std::vector<uint8_t>> expected;
+        {
+            ombrix_test::FreshContext context;
+            for (const Pick& pick : picks)
+                expected.push_back(fresh.frameOf(context.surface(), fresh.nodes[pick.node], pick.t));
+        }
+        EGLSurface surface = ombrix_test::glContext().surface;
+        Graphics3D& g3d = *Graphics3D::getInstance();
+        for (size_t p = 0; p < picks.size(); ++p) {
+            const boost::shared_ptr<Node>& drawn = used.nodes[picks[p].node];
+            for (int pass = dice.between(1, 3); pass > 0; --pass) {
+                // Any node but those the round draws on their own and what lies below them:
+                // their ancestors above all.
+                const boost::shared_ptr<Node>& other = dice.pick(used.nodes);
+                if (std::none_of(picks.begin(), picks.end(), [&](const Pick& pick) {
+                        return NestedScene::within(other, used.nodes[pick.node]);
+                    })) {
+                    other->setRenderingEnable(dice.chance(60));
+                    other->setAlphaFactor(dice.between(0.0f, 1.0f));
+                    other->setTranslation(dice.between(-8.0f, 8.0f), dice.between(-8.0f, 8.0f), 0.0f);
+                }
+                g3d.bindTarget(&surface);
+                if (dice.chance(60)) {
+                    g3d.render(used.world);
+                } else {
+                    const Transform t = randomPlace(dice);
+                    g3d.setCamera(used.camera, nullptr);
+                    g3d.render(dice.pick(used.nodes), &t);
+                }
+                g3d.releaseTarget();
+            }
+            SCOPED_TRACE("round " + std::to_string(round) + ", node " + std::to_string(picks[p].node));
+            EXPECT_EQ(difference(used.frameOf(&surface, drawn, picks[p].t), expected[p]), "");
+            ++frames;
+        }
+    }
+    std::printf("%d frames of a node alone compared\n", frames);
+}
+
+// Each round edits the light list of Graphics3D by a random sequence of addLight, setLight with
+// a light or null and resetLights, drawing between the edits; the frame then, and after a new
+// bind, matches the same final list built with addLight alone in a fresh context.
+TEST_F(RenderStateIndependence, ALightListDrawsAsTheSameListBuiltByAddLightAlone)
+{
+    for (unsigned round = 1; round <= roundsOr(24); ++round) {
+        Dice dice(round);
+        const Components components(dice);
+        std::vector<boost::shared_ptr<Light>> pool;
+        for (int i = 0; i < 10; ++i)
+            pool.push_back(randomLight(dice));
+        auto lit = Group::create();
+        for (int i = 0; i < 4; ++i) {
+            auto mesh = quad(dice, components, false);
+            auto material = Material::create();
+            material->setColor(Material::AMBIENT, dice.colour());
+            material->setColor(Material::DIFFUSE, dice.colour() | int(0xFF000000));
+            material->setColor(Material::SPECULAR, dice.colour());
+            material->setShininess(dice.between(1.0f, 60.0f));
+            mesh->getAppearance(0)->setMaterial(material);
+            mesh->getAppearance(0)->setCompositingMode(boost::shared_ptr<CompositingMode>());
+            lit->addChild(mesh);
+        }
+        auto camera = ombrix_test::makeOrthoCamera(32);
+        Transform cameraPlace;
+        cameraPlace.postTranslate(0, 0, 10);
+        Graphics3D& g3d = *Graphics3D::getInstance();
+        auto draw = [&] {
+            g3d.clear(boost::shared_ptr<Background>());
+            g3d.render(lit, nullptr);
+        };
+
+        struct Entry {
+            boost::shared_ptr<Light> light;
+            Transform t;
+        };
+        std::vector<Entry> list;
+        EGLSurface surface = ombrix_test::glContext().surface;
+        g3d.bindTarget(&surface);
+        g3d.setCamera(camera, &cameraPlace);
+        g3d.resetLights();
+        std::string steps;
+        for (int step = dice.between(3, 12); step > 0; --step) {
+            std::vector<boost::shared_ptr<Light>> unused;
+            for (const auto& light : pool)
+                if (std::none_of(list.begin(), list.end(), [&](const Entry& e) { return e.light == light; }))
+                    unused.push_back(light);
+            const int what = dice.between(0, 9);
+            if (what == 0) {
+                g3d.resetLights();
+                list.clear();
+                steps += " reset";
+            } else if (what <= 4 && list.size() < 8) {
+                Entry e{dice.pick(unused), randomPlace(dice)};
+                g3d.addLight(e.light, &e.t);
+                list.push_back(e);
+                steps += " add";
+            } else if (!list.empty() && what <= 7) {
+                const int i = dice.between(0, int(list.size()) - 1);
+                g3d.setLight(i, boost::shared_ptr<Light>(), nullptr);
+                list.erase(list.begin() + i);
+                steps += " remove" + std::to_string(i);
+            } else if (!list.empty()) {
+                const int i = dice.between(0, int(list.size()) - 1);
+                Entry e{dice.pick(unused), randomPlace(dice)};
+                g3d.setLight(i, e.light, &e.t);
+                list[size_t(i)] = e;
+                steps += " set" + std::to_string(i);
+            }
+            if (dice.chance(70))
+                draw();
+        }
+        draw();
+        const std::vector<uint8_t> sameBind = ombrix_test::readFrame();
+        g3d.releaseTarget();
+        g3d.bindTarget(&surface);
+        draw();
+        const std::vector<uint8_t> newBind = ombrix_test::readFrame();
+        g3d.releaseTarget();
+
+        std::vector<uint8_t> built;
+        {
+            ombrix_test::FreshContext context;
+            g3d.bindTarget(context.surface());
+            g3d.resetLights();
+            for (const Entry& e : list)
+                g3d.addLight(e.light, &e.t);
+            draw();
+            built = ombrix_test::readFrame();
+            g3d.releaseTarget();
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ":" + steps);
+        EXPECT_EQ(difference(sameBind, built), "") << "in the bind that edited the list";
+        EXPECT_EQ(difference(newBind, built), "") << "after a new bind";
     }
 }

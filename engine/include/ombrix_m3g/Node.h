@@ -71,7 +71,7 @@ public:
     bool updateToRootTransform(bool parentChanged, const Transform& parentToRoot);
     // The same for this node alone, under a parent whose to-root transform is up to date: the
     // renderer's collection visits every node itself.
-    void refreshToRootTransform(const Transform& parentToRoot);
+    const Transform& refreshToRootTransform(const Transform& parentToRoot);
     void setSubtreeDirty(bool dirty);
     bool isSubtreeDirty() const { return m_subtreeDirty; }
 

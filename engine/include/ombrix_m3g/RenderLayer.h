@@ -5,7 +5,6 @@
 #include <boost/weak_ptr.hpp>
 
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace ombrix_m3g {
@@ -20,8 +19,14 @@ class Mesh;
 // The meshes are held by address only: the tree being rendered holds them for the whole pass,
 // and a layer is emptied before the next pass looks at it.
 struct RenderLayer {
-    // (member order, mesh): the meshes queued with one appearance.
-    typedef std::vector<std::pair<unsigned, Mesh*>> QueuedMeshes;
+    // A mesh queued with the appearance of member `order`, drawn with the pass's placement
+    // number `placement`.
+    struct QueuedMesh {
+        unsigned order;
+        Mesh* mesh;
+        unsigned placement;
+    };
+    typedef std::vector<QueuedMesh> QueuedMeshes;
     typedef std::pair<QueuedMeshes::const_iterator, QueuedMeshes::const_iterator> MeshRange;
 
     boost::weak_ptr<Appearance> m_first;
@@ -35,8 +40,8 @@ struct RenderLayer {
     QueuedMeshes m_meshes;
     bool m_sorted = false;
 
-    // Queues the appearance, and the mesh with it when one is given.
-    void add(const boost::shared_ptr<Appearance>& appearance, Mesh* mesh = nullptr);
+    // Queues the appearance, and the mesh with its placement when one is given.
+    void add(const boost::shared_ptr<Appearance>& appearance, Mesh* mesh = nullptr, unsigned placement = 0);
     // The next appearance to draw; empty when the layer is exhausted.
     boost::weak_ptr<Appearance> next();
     // The meshes queued with the appearance, each once, in the order in which the appearance
