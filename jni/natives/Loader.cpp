@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 using namespace scenebridge;
@@ -76,4 +77,29 @@ JNIEXPORT jobjectArray JNICALL Java_javax_microedition_m3g_Loader_loadN___3BI(JN
         },
         as<std::out_of_range>(java_exception::IndexOutOfBounds), as<std::invalid_argument>(java_exception::NullPointer),
         as<std::runtime_error>(java_exception::IO));
+}
+
+JNIEXPORT void JNICALL Java_javax_microedition_m3g_Loader_markRootsN(JNIEnv* env, jclass, jlongArray handles,
+                                                                    jbooleanArray isRoot)
+{
+    runNative(env, [&] {
+        // The objects are those that loadN just made for this thread: no other thread reaches
+        // them yet, so a large file does not keep the others waiting meanwhile.
+        const WithoutLibraryLock finding;
+        const JavaArray<jlongArray> cells(env, handles, ArrayRules().nonNull("handles is null").readOnly());
+        const JavaArray<jbooleanArray> marks(
+            env, isRoot, ArrayRules().nonNull("isRoot is null").atLeast(cells.size(), "isRoot is too short"));
+        std::unordered_set<const ombrix_m3g::Object3D*> referenced;
+        std::vector<ombrix_m3g::Object3D*> references;
+        for (jsize i = 0; i < cells.size(); ++i) {
+            if (cells[i] == 0)
+                continue;
+            references.clear();
+            ombrix_m3g::Object3D::ReferenceList list(references);
+            objectOf(cells[i]).listReferences(list);
+            referenced.insert(references.begin(), references.end());
+        }
+        for (jsize i = 0; i < cells.size(); ++i)
+            marks[i] = cells[i] != 0 && referenced.count(&objectOf(cells[i])) == 0 ? JNI_TRUE : JNI_FALSE;
+    });
 }

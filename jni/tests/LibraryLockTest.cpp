@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
-#include <sched.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,32 +28,18 @@ void waitUntil(const std::atomic<bool>& flag)
         std::this_thread::yield();
 }
 
-enum class Waiter { Ordinary, Idle };
-
-struct Rounds {
-    int counted = 0;
-    int waiterFirst = 0;
-};
-
 // Rounds of a thread that holds the lock while another asks for it, gives it back and asks
-// again at once, until `wanted` rounds count: those in which the waiter had asked less than
-// `countBelow` before the lock went back (a loaded machine may stretch a hold).
+// again at once; how many rounds the waiter went first.
 template <class Duration>
-Rounds holdAndAskAgain(int wanted, Duration hold, Waiter kind, std::chrono::nanoseconds countBelow)
+int holdAndAskAgain(int rounds, Duration hold)
 {
     LibraryLock lock;
-    Rounds result;
-    for (int round = 0; result.counted < wanted && round < 20 * wanted; ++round) {
+    int waiterFirst = 0;
+    for (int round = 0; round < rounds; ++round) {
         std::atomic<bool> started{false};
         std::atomic<bool> waiterHadIt{false};
-        std::chrono::steady_clock::time_point askedAt;
         lock.lock();
         std::thread waiter([&] {
-            if (kind == Waiter::Idle) {
-                const sched_param idle{};
-                pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-            }
-            askedAt = std::chrono::steady_clock::now();
             started = true;
             lock.lock();
             waiterHadIt = true;
@@ -56,17 +47,13 @@ Rounds holdAndAskAgain(int wanted, Duration hold, Waiter kind, std::chrono::nano
         });
         waitUntil(started);
         std::this_thread::sleep_for(hold);
-        const bool counts = std::chrono::steady_clock::now() - askedAt < countBelow;
         lock.unlock();
         lock.lock();
-        if (counts) {
-            ++result.counted;
-            result.waiterFirst += waiterHadIt.load() ? 1 : 0;
-        }
+        waiterFirst += waiterHadIt.load() ? 1 : 0;
         lock.unlock();
         waiter.join();
     }
-    return result;
+    return waiterFirst;
 }
 
 }
@@ -75,33 +62,93 @@ Rounds holdAndAskAgain(int wanted, Duration hold, Waiter kind, std::chrono::nano
 // behind the frame goes first.
 TEST(LibraryLock, AWaiterThatSleptGetsTheLockBeforeTheThreadThatGaveItBack)
 {
-    const Rounds rounds = holdAndAskAgain(20, std::chrono::milliseconds(5), Waiter::Ordinary, std::chrono::hours(1));
-    EXPECT_EQ(rounds.waiterFirst, rounds.counted) << "rounds in which the waiter went first";
+    EXPECT_EQ(holdAndAskAgain(20, std::chrono::milliseconds(5)), 20) << "rounds in which the waiter went first";
+}
+
+namespace {
+
+// A thread held still by a signal, wherever it is, until let go: it can take nothing meanwhile.
+std::atomic<bool> g_frozen{false};
+std::atomic<bool> g_letGo{false};
+
+void freezeHandler(int)
+{
+    g_frozen.store(true);
+    while (!g_letGo.load())
+        ; // a lock-free atomic is all a handler may wait on
+    g_frozen.store(false);
+}
+
+// Whether the thread is blocked in futex(2): a waiter of the lock sleeps there once it queued.
+bool sleepsInFutex(pid_t tid)
+{
+    std::ifstream syscall("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    return syscall >> number && number == SYS_futex;
+}
+
 }
 
 // A thread that gives the lock back and asks again at once keeps it from a waiter that queued
 // behind a hold far shorter than a frame: handing the lock to a thread that still has to wake
 // would leave it idle, and with more threads than cores every call would wait for a wake-up.
-// The waiter shares the giver's core at the lowest priority, so it runs only once the giver
-// sleeps: whatever it is given, it cannot take before the giver asks again. Only rounds in
-// which the waiter had waited well below the long wait that earns a handover count.
+// Each round holds the waiter still by a signal once it sleeps in the queue, then gives the lock
+// back and asks again: the giver must get it at once. A round counts when the lock went back
+// less than the long wait that earns a handover (1 ms) after the waiter asked, measured after
+// the give-back, so a loaded machine's stretched sleeps count against nothing. A lock that
+// hands itself to the held waiter keeps the giver out until a watchdog lets the waiter go.
 TEST(LibraryLock, AWaiterThatWaitedBrieflyDoesNotStopTheThreadThatGaveItBack)
 {
-    cpu_set_t allowed;
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    int core = 0;
-    while (!CPU_ISSET(core, &allowed))
-        ++core;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(core, &one);
-    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
-    // Long enough for the waiter to queue and sleep.
-    const Rounds rounds =
-        holdAndAskAgain(20, std::chrono::microseconds(300), Waiter::Idle, std::chrono::microseconds(700));
-    pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed); // later tests use every core
-    ASSERT_EQ(rounds.counted, 20) << "rounds short enough to count";
-    EXPECT_LE(rounds.waiterFirst, 1) << "rounds in which the waiter went first";
+    struct sigaction freeze {};
+    freeze.sa_handler = freezeHandler;
+    sigemptyset(&freeze.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &freeze, &previous), 0);
+    LibraryLock lock;
+    int counted = 0;
+    int waiterFirst = 0;
+    int rounds = 0;
+    for (; counted < 20 && rounds < 400; ++rounds) {
+        std::atomic<pid_t> waiterTid{0};
+        std::atomic<bool> waiterHadIt{false};
+        std::chrono::steady_clock::time_point askedAt;
+        g_letGo.store(false);
+        lock.lock();
+        std::thread waiter([&] {
+            askedAt = std::chrono::steady_clock::now();
+            waiterTid.store(pid_t(syscall(SYS_gettid)));
+            lock.lock();
+            waiterHadIt = true;
+            lock.unlock();
+        });
+        while (waiterTid.load() == 0 || !sleepsInFutex(waiterTid.load()))
+            std::this_thread::yield();
+        pthread_kill(waiter.native_handle(), SIGUSR1);
+        while (!g_frozen.load())
+            std::this_thread::yield();
+        lock.unlock();
+        const auto gaveBack = std::chrono::steady_clock::now();
+        std::thread watchdog([] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            while (!g_letGo.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            g_letGo.store(true);
+        });
+        lock.lock();
+        const bool first = waiterHadIt.load() || g_letGo.load();
+        g_letGo.store(true);
+        lock.unlock();
+        watchdog.join();
+        waiter.join();
+        if (gaveBack - askedAt < std::chrono::milliseconds(1)) {
+            ++counted;
+            waiterFirst += first ? 1 : 0;
+        }
+    }
+    sigaction(SIGUSR1, &previous, nullptr);
+    std::printf("%d of %d rounds given back within 1 ms of the waiter's ask\n", counted, rounds);
+    ASSERT_GE(counted, 5) << "rounds given back within 1 ms of the waiter's ask";
+    EXPECT_EQ(waiterFirst, 0) << "rounds in which the giver waited for the waiter, of " << counted;
 }
 
 // Short and long holds on more threads than cores too, so that waiters sleep and are woken or

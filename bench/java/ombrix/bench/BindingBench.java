@@ -244,17 +244,25 @@ public final class BindingBench {
             print("setTranslation calls, " + threads + " threads", throughput(threads, SET_TRANSLATION) / 1e6, "M/s");
     }
 
-    // Threads calling setTranslation back to back until stopped.
+    // Threads calling setTranslation back to back until stopped; while measuring, the longest
+    // call any of them made.
     private static final class BusyCallers implements AutoCloseable {
         private final AtomicInteger stop = new AtomicInteger();
         private final List<Thread> threads = new ArrayList<>();
+        volatile boolean measuring;
+        private final AtomicLong longestNanos = new AtomicLong();
 
         BusyCallers(int count) {
             for (int i = 0; i < count; ++i) {
                 Thread t = new Thread(() -> {
                     Runnable step = SET_TRANSLATION.prepare();
-                    while (stop.get() == 0)
+                    while (stop.get() == 0) {
+                        final long start = System.nanoTime();
                         step.run();
+                        final long took = System.nanoTime() - start;
+                        if (measuring)
+                            longestNanos.accumulateAndGet(took, Math::max);
+                    }
                 });
                 t.start();
                 threads.add(t);
@@ -269,25 +277,30 @@ public final class BindingBench {
         }
     }
 
-    // Milliseconds a load by name of the groups file takes beside `busy` callers.
-    private double loadMillisBeside(int busy) throws Exception {
+    // Milliseconds a load by name of the groups file takes beside `busy` callers, and the
+    // longest call one of them made meanwhile.
+    private double[] loadMillisBeside(int busy) throws Exception {
         try (BusyCallers callers = new BusyCallers(busy)) {
             Thread.sleep(busy == 0 ? 0 : 200); // the callers are under way
+            callers.measuring = true;
             final long start = System.nanoTime();
             if (Loader.load(groups).length == 0)
                 throw new IllegalStateException("the load found nothing");
-            return (System.nanoTime() - start) / 1e6;
+            final double took = (System.nanoTime() - start) / 1e6;
+            callers.measuring = false;
+            return new double[] {took, callers.longestNanos.get() / 1e6};
         }
     }
 
     private void loadBesideBusyCallers() throws Exception {
         loadMillisBeside(0); // warm-up
-        final double alone = loadMillisBeside(0);
+        final double alone = loadMillisBeside(0)[0];
         print("load of the groups file, alone", alone, "ms");
         for (int busy : new int[] {8, 16}) {
-            final double beside = loadMillisBeside(busy);
-            print("load of the groups file, beside " + busy + " busy callers", beside, "ms");
-            print("load beside " + busy + " busy callers vs alone", beside / alone, "x");
+            final double[] beside = loadMillisBeside(busy);
+            print("load of the groups file, beside " + busy + " busy callers", beside[0], "ms");
+            print("load beside " + busy + " busy callers vs alone", beside[0] / alone, "x");
+            print("longest call of a busy caller during the load, beside " + busy, beside[1], "ms");
         }
     }
 

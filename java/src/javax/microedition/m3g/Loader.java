@@ -1,11 +1,9 @@
 package javax.microedition.m3g;
 
 import java.io.IOException;
+import java.lang.ref.Reference;
 import java.util.ArrayList;
-import java.util.Collections;
-import java.util.IdentityHashMap;
 import java.util.List;
-import java.util.Set;
 
 public class Loader {
     static {
@@ -28,19 +26,22 @@ public class Loader {
         return roots(loadN(data, offset));
     }
 
+    // Found by one native call for the whole file: a large file's load then waits its turn
+    // among other threads' calls once, not twice for every object.
     private static Object3D[] roots(Object3D[] loaded) {
-        Set<Object3D> referenced = Collections.newSetFromMap(new IdentityHashMap<>());
-        for (Object3D object : loaded) {
-            if (object == null)
-                continue;
-            Object3D[] references = new Object3D[object.getReferences(null)];
-            object.getReferences(references);
-            Collections.addAll(referenced, references);
+        long[] handles = new long[loaded.length];
+        for (int i = 0; i < loaded.length; ++i)
+            handles[i] = Object3D.handleOf(loaded[i]);
+        boolean[] isRoot = new boolean[loaded.length];
+        try {
+            markRootsN(handles, isRoot);
+        } finally {
+            Reference.reachabilityFence(loaded);
         }
         List<Object3D> roots = new ArrayList<>();
-        for (Object3D object : loaded)
-            if (object != null && !referenced.contains(object))
-                roots.add(object);
+        for (int i = 0; i < loaded.length; ++i)
+            if (isRoot[i])
+                roots.add(loaded[i]);
         return roots.toArray(new Object3D[0]);
     }
 
@@ -48,4 +49,8 @@ public class Loader {
     static native Object3D[] loadN(String name) throws IOException;
 
     static native Object3D[] loadN(byte[] data, int offset) throws IOException;
+
+    // Marks in isRoot the objects of the handles (of objects that loadN just made) that no
+    // other of them refers to; a 0 handle is no root.
+    static native void markRootsN(long[] handles, boolean[] isRoot);
 }

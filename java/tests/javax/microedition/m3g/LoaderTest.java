@@ -62,6 +62,22 @@ public class LoaderTest {
         // The natives check too, for callers inside the package.
         assertThrowsExactly(NullPointerException.class, "Loader.load: name is null", () -> Loader.loadN((String) null));
         assertThrowsExactly(NullPointerException.class, "Loader.load: data is null", () -> Loader.loadN(null, 0));
+        assertThrowsExactly(NullPointerException.class, "handles is null", () -> Loader.markRootsN(null, new boolean[1]));
+        assertThrowsExactly(NullPointerException.class, "isRoot is null", () -> Loader.markRootsN(new long[1], null));
+        assertThrowsExactly(IllegalArgumentException.class, "isRoot is too short",
+                () -> Loader.markRootsN(new long[2], new boolean[1]));
+    }
+
+    @Test
+    public void theRootsAreTheObjectsThatNoOtherObjectOfTheFileRefersTo() throws IOException {
+        Object3D[] all = Scenes.loadAll("quad");
+        long[] handles = new long[all.length];
+        for (int i = 0; i < all.length; ++i)
+            handles[i] = Object3D.handleOf(all[i]);
+        boolean[] isRoot = new boolean[all.length];
+        Loader.markRootsN(handles, isRoot);
+        for (int i = 0; i < all.length; ++i)
+            assertEquals("object " + i, all[i] instanceof World, isRoot[i]);
     }
     // A keyframe sequence as a file holds it: 32-bit float keyframes.
     private static OneObjectFile.Bytes sequence(int interpolation, int components, int first, int last,
