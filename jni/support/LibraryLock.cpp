@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include <immintrin.h>
 
@@ -59,20 +60,31 @@ bool LibraryLock::takeIfFree()
     return false;
 }
 
-void LibraryLock::lockContended()
+bool LibraryLock::lockContended()
 {
+    if (m_closed.load(std::memory_order_relaxed))
+        return false;
     Waiter waiter;
     waiter.since = nowNanos();
     for (bool woken = false;; woken = true) {
         if (spinForTurn()) {
             if (woken)
                 m_wakeInFlight.store(false);
-            return;
+            return true;
         }
+        if (m_closed.load(std::memory_order_relaxed))
+            return false;
         waiter.state.store(WAITING, std::memory_order_relaxed);
         waiter.newer = nullptr;
-        if (enqueueOrTake(waiter, woken) || waitInQueue(waiter))
-            return;
+        switch (enqueueOrTake(waiter, woken)) {
+        case TAKEN:
+            return true;
+        case CLOSED:
+            return false;
+        case QUEUED:
+            if (waitInQueue(waiter))
+                return true;
+        }
     }
 }
 
@@ -102,9 +114,11 @@ bool LibraryLock::spinForTurn()
     }
 }
 
-bool LibraryLock::enqueueOrTake(Waiter& waiter, bool atHead)
+LibraryLock::Queued LibraryLock::enqueueOrTake(Waiter& waiter, bool atHead)
 {
     std::lock_guard<std::mutex> guard(m_queueLock);
+    if (m_closed.load(std::memory_order_relaxed))
+        return CLOSED;
     m_queued.fetch_add(1);
     // A woken waiter that lost again lets the next giver-back wake one; sequentially consistent
     // with the lock's test below, so that the giver-back either sees it queued and no wake on
@@ -113,7 +127,7 @@ bool LibraryLock::enqueueOrTake(Waiter& waiter, bool atHead)
         m_wakeInFlight.store(false);
     if (takeIfFree()) {
         m_queued.fetch_sub(1);
-        return true;
+        return TAKEN;
     }
     if (m_oldest == nullptr) {
         m_oldest = m_newest = &waiter;
@@ -125,7 +139,7 @@ bool LibraryLock::enqueueOrTake(Waiter& waiter, bool atHead)
         m_newest = &waiter;
     }
     m_oldestSince.store(m_oldest->since, std::memory_order_relaxed);
-    return false;
+    return QUEUED;
 }
 
 bool LibraryLock::waitInQueue(Waiter& waiter)
@@ -190,6 +204,23 @@ bool LibraryLock::handOver(long long now)
     m_turn.fetch_add(2, std::memory_order_release); // still taken, by the next owner
     Waiter* oldest = popOldest();
     signal(oldest->state, HANDED);
+    return true;
+}
+
+bool LibraryLock::close()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        if (m_closed.load(std::memory_order_relaxed))
+            return false;
+        m_closed.store(true, std::memory_order_relaxed);
+        // Each woken waiter finds the lock closed and gives up.
+        while (m_oldest != nullptr)
+            signal(popOldest()->state, WOKEN);
+    }
+    // The holder, if any, finishes; from then on the lock stays taken.
+    while (!takeIfFree())
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
     return true;
 }
 

@@ -19,6 +19,11 @@
 // has really waited long: once the oldest waiter has waited STARVING_AFTER, the lock is handed
 // to it directly, bypassing a thread that calls again at once; at most once per
 // HANDOVER_SPACING, so that even a queue of such waiters leaves the lock free most of the time.
+//
+// Closing refuses every waiter and every later taker instead of letting it wait, and takes the
+// lock for good once its holder gave it back. The virtual machine's shutdown closes it, so that no
+// native is inside the library, and so in the graphics driver, while the process tears both
+// down, and none waits forever for a lock that will not come back.
 #include <atomic>
 #include <mutex>
 
@@ -26,11 +31,13 @@ namespace scenebridge {
 
 class LibraryLock {
 public:
-    void lock()
+    // False, without the lock, once it is closed.
+    [[nodiscard]] bool lock()
     {
         unsigned turn = m_turn.load(std::memory_order_relaxed);
         if (isTaken(turn) || !m_turn.compare_exchange_weak(turn, turn + 1, std::memory_order_acquire))
-            lockContended();
+            return lockContended();
+        return true;
     }
     void unlock()
     {
@@ -44,7 +51,9 @@ public:
         if (m_queued.load() != 0)
             wakeOldest();
     }
-
+    // Refuses every waiter and later taker, waits for the holder to give the lock back and takes
+    // it for good; false when it was closed already.
+    bool close();
 private:
     struct Waiter;
 
@@ -53,13 +62,14 @@ private:
     static bool isTaken(unsigned turn) { return (turn & 1) != 0; }
     // Takes the lock unless it is taken; never fails spuriously.
     bool takeIfFree();
-    void lockContended();
+    bool lockContended();
     // Spins for the lock while it moves between threads; false once it stood still or kept
     // being lost for too long.
     bool spinForTurn();
+    enum Queued { QUEUED, TAKEN, CLOSED };
     // Joins the queue (at its head for a waiter that was woken and lost again), or takes the
-    // lock when it went free meanwhile; true once it is taken.
-    bool enqueueOrTake(Waiter& waiter, bool atHead);
+    // lock when it went free meanwhile, or finds it closed.
+    Queued enqueueOrTake(Waiter& waiter, bool atHead);
     // Until the waiter is woken or handed the lock; true when handed.
     bool waitInQueue(Waiter& waiter);
     void unlockQueued();
@@ -81,6 +91,8 @@ private:
     // No handover before this, in steady-clock nanoseconds.
     std::atomic<long long> m_nextHandover{0};
     std::mutex m_queueLock;
+    // Set under m_queueLock: a waiter either queues before, and is woken, or sees it.
+    std::atomic<bool> m_closed{false};
     Waiter* m_oldest = nullptr;
     Waiter* m_newest = nullptr;
 };

@@ -1,6 +1,18 @@
 #include "NativeCall.h"
 
+#include <chrono>
+#include <thread>
+
 namespace scenebridge {
+
+void closeLibrary()
+{
+    if (!libraryLock().close())
+        return;
+    while (detail::g_unlockedNatives.load() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 namespace detail {
 
 void raiseUnlisted(JNIEnv* env, const std::exception& e)

@@ -27,6 +27,9 @@
 //
 // WithoutLibraryLock lets another thread in while the outermost native works on objects that
 // no other thread can reach yet (a file being loaded).
+//
+// Once the virtual machine shuts down (closeLibrary), a native waits for none: it raises
+// IllegalStateException LIBRARY_CLOSED, and one working without the lock finishes without it.
 #include "ExceptionBridge.h"
 #include "LibraryLock.h"
 #include "NativeMemory.h"
@@ -85,7 +88,16 @@ inline Catch<AnyException> asAny(const char* javaClass, const char* fixedMessage
     return Catch<AnyException>{javaClass, fixedMessage};
 }
 
+inline constexpr const char* LIBRARY_CLOSED = "the library is closed: the virtual machine is shutting down";
+
+// Closes the library's lock for the rest of the process, once the native inside (if any) has
+// returned and every native working without the lock has finished.
+void closeLibrary();
+
 namespace detail {
+
+// Natives working without the library's lock, which closing waits for.
+inline std::atomic<int> g_unlockedNatives{0};
 
 class NativeEntry {
 public:
@@ -94,7 +106,8 @@ public:
         if (s_depth == 0) {
             if (g_collectionDue.load(std::memory_order_relaxed))
                 collectWhenOverBudget(env); // unlocked: it must not keep other threads out
-            libraryLock().lock();
+            if (!libraryLock().lock())
+                raiseJava(java_exception::IllegalState, LIBRARY_CLOSED);
             ++s_depth; // from here on the destructor gives the lock back
             if (g_releasesQueued.load(std::memory_order_acquire))
                 drainReleaseQueue(env);
@@ -104,17 +117,24 @@ public:
     }
     ~NativeEntry()
     {
-        if (--s_depth == 0)
-            libraryLock().unlock();
+        if (--s_depth == 0) {
+            if (s_lockLost)
+                s_lockLost = false;
+            else
+                libraryLock().unlock();
+        }
     }
     NativeEntry(const NativeEntry&) = delete;
     NativeEntry& operator=(const NativeEntry&) = delete;
 
     static bool outermost() { return s_depth == 1; }
+    // The outermost native could not take the lock back: it was closed meanwhile.
+    static void lockLost() { s_lockLost = true; }
 
 private:
     // Initial-exec: read on every call, it must not cost a call to find.
     [[gnu::tls_model("initial-exec")]] static inline thread_local int s_depth = 0;
+    static inline thread_local bool s_lockLost = false;
 };
 
 struct NoEntry {
@@ -204,13 +224,18 @@ class WithoutLibraryLock {
 public:
     WithoutLibraryLock() : m_released(detail::NativeEntry::outermost())
     {
-        if (m_released)
+        if (m_released) {
+            detail::g_unlockedNatives.fetch_add(1);
             libraryLock().unlock();
+        }
     }
     ~WithoutLibraryLock()
     {
-        if (m_released)
-            libraryLock().lock();
+        if (!m_released)
+            return;
+        if (!libraryLock().lock())
+            detail::NativeEntry::lockLost();
+        detail::g_unlockedNatives.fetch_sub(1);
     }
     WithoutLibraryLock(const WithoutLibraryLock&) = delete;
     WithoutLibraryLock& operator=(const WithoutLibraryLock&) = delete;

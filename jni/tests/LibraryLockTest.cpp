@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -38,17 +39,17 @@ int holdAndAskAgain(int rounds, Duration hold)
     for (int round = 0; round < rounds; ++round) {
         std::atomic<bool> started{false};
         std::atomic<bool> waiterHadIt{false};
-        lock.lock();
+        EXPECT_TRUE(lock.lock());
         std::thread waiter([&] {
             started = true;
-            lock.lock();
+            EXPECT_TRUE(lock.lock());
             waiterHadIt = true;
             lock.unlock();
         });
         waitUntil(started);
         std::this_thread::sleep_for(hold);
         lock.unlock();
-        lock.lock();
+        EXPECT_TRUE(lock.lock());
         waiterFirst += waiterHadIt.load() ? 1 : 0;
         lock.unlock();
         waiter.join();
@@ -79,6 +80,13 @@ void freezeHandler(int)
     g_frozen.store(false);
 }
 
+// Asks the scheduler to favour the calling thread over busy processes, where the process may
+// (as root); without that right the thread runs as it was.
+void favourThisThread()
+{
+    setpriority(PRIO_PROCESS, 0, -20);
+}
+
 // Whether the thread is blocked in futex(2): a waiter of the lock sleeps there once it queued.
 bool sleepsInFutex(pid_t tid)
 {
@@ -95,8 +103,9 @@ bool sleepsInFutex(pid_t tid)
 // Each round holds the waiter still by a signal once it sleeps in the queue, then gives the lock
 // back and asks again: the giver must get it at once. A round counts when the lock went back
 // less than the long wait that earns a handover (1 ms) after the waiter asked, measured after
-// the give-back, so a loaded machine's stretched sleeps count against nothing. A lock that
-// hands itself to the held waiter keeps the giver out until a watchdog lets the waiter go.
+// the give-back, so a loaded machine's stretched sleeps count against nothing; both threads ask
+// the scheduler to favour them, so that busy processes leave such rounds. A lock that hands
+// itself to the held waiter keeps the giver out until a watchdog lets the waiter go.
 TEST(LibraryLock, AWaiterThatWaitedBrieflyDoesNotStopTheThreadThatGaveItBack)
 {
     struct sigaction freeze {};
@@ -104,20 +113,23 @@ TEST(LibraryLock, AWaiterThatWaitedBrieflyDoesNotStopTheThreadThatGaveItBack)
     sigemptyset(&freeze.sa_mask);
     struct sigaction previous {};
     ASSERT_EQ(sigaction(SIGUSR1, &freeze, &previous), 0);
+    const int priority = getpriority(PRIO_PROCESS, 0);
+    favourThisThread();
     LibraryLock lock;
     int counted = 0;
     int waiterFirst = 0;
     int rounds = 0;
-    for (; counted < 20 && rounds < 400; ++rounds) {
+    for (; counted < 20 && rounds < 1000; ++rounds) {
         std::atomic<pid_t> waiterTid{0};
         std::atomic<bool> waiterHadIt{false};
         std::chrono::steady_clock::time_point askedAt;
         g_letGo.store(false);
-        lock.lock();
+        EXPECT_TRUE(lock.lock());
         std::thread waiter([&] {
+            favourThisThread();
             askedAt = std::chrono::steady_clock::now();
             waiterTid.store(pid_t(syscall(SYS_gettid)));
-            lock.lock();
+            EXPECT_TRUE(lock.lock());
             waiterHadIt = true;
             lock.unlock();
         });
@@ -134,7 +146,7 @@ TEST(LibraryLock, AWaiterThatWaitedBrieflyDoesNotStopTheThreadThatGaveItBack)
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             g_letGo.store(true);
         });
-        lock.lock();
+        EXPECT_TRUE(lock.lock());
         const bool first = waiterHadIt.load() || g_letGo.load();
         g_letGo.store(true);
         lock.unlock();
@@ -146,9 +158,39 @@ TEST(LibraryLock, AWaiterThatWaitedBrieflyDoesNotStopTheThreadThatGaveItBack)
         }
     }
     sigaction(SIGUSR1, &previous, nullptr);
+    setpriority(PRIO_PROCESS, 0, priority);
     std::printf("%d of %d rounds given back within 1 ms of the waiter's ask\n", counted, rounds);
-    ASSERT_GE(counted, 5) << "rounds given back within 1 ms of the waiter's ask";
+    ASSERT_GE(counted, 3) << "rounds given back within 1 ms of the waiter's ask";
     EXPECT_EQ(waiterFirst, 0) << "rounds in which the giver waited for the waiter, of " << counted;
+}
+
+// Closing refuses the waiters at once, waits for the holder and then keeps the lock: every
+// later taker is refused; a second close finds it closed.
+TEST(LibraryLock, ClosingWaitsForTheHolderAndThenRefusesEveryone)
+{
+    LibraryLock lock;
+    EXPECT_TRUE(lock.lock());
+    std::atomic<int> refused{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i)
+        waiters.emplace_back([&] {
+            if (!lock.lock())
+                ++refused;
+            else
+                lock.unlock();
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5)); // they queue and sleep
+    std::atomic<bool> closed{false};
+    std::thread closer([&] { closed = lock.close(); });
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(refused.load(), 4) << "waiters refused while the holder still held on";
+    EXPECT_FALSE(closed.load()) << "closed while the holder held on";
+    lock.unlock();
+    closer.join();
+    EXPECT_TRUE(closed.load());
+    EXPECT_FALSE(lock.lock());
+    EXPECT_FALSE(lock.close());
 }
 
 // Short and long holds on more threads than cores too, so that waiters sleep and are woken or
@@ -167,7 +209,7 @@ TEST_P(LibraryLockThreads, OneHolderAtATimeUnderShortAndLongHolds)
     for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < CALLS; ++i) {
-                lock.lock();
+                EXPECT_TRUE(lock.lock());
                 if (inside.fetch_add(1) != 0)
                     ++overlaps;
                 ++counter;

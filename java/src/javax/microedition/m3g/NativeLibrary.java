@@ -4,9 +4,10 @@ import com.sun.management.HotSpotDiagnosticMXBean;
 import java.lang.management.ManagementFactory;
 import java.lang.ref.Cleaner;
 
-// Loads the native library once and releases native handles when their Java objects become
-// unreachable. The library is found by the system property "ombrix.scenebridge.library" (a
-// path) when set, else as "scenebridge" on java.library.path.
+// Loads the native library once, releases native handles when their Java objects become
+// unreachable and closes the library when the virtual machine shuts down. The library is found
+// by the system property "ombrix.scenebridge.library" (a path) when set, else as "scenebridge"
+// on java.library.path.
 final class NativeLibrary {
     private static final Cleaner CLEANER = Cleaner.create();
 
@@ -16,6 +17,10 @@ final class NativeLibrary {
             System.load(path);
         else
             System.loadLibrary("scenebridge");
+        // Threads that render, load or call in may still run while the process ends: once the
+        // native inside has returned, no other enters, so the graphics driver is torn down
+        // with no thread inside it. Later calls raise IllegalStateException.
+        Runtime.getRuntime().addShutdownHook(new Thread(NativeLibrary::closeN, "scenebridge shutdown"));
     }
 
     private NativeLibrary() {
@@ -30,6 +35,9 @@ final class NativeLibrary {
     static void releaseWhenUnreachable(Object owner, Runnable release) {
         CLEANER.register(owner, release);
     }
+
+    // Waits for the native inside the library, if any, then lets no other in.
+    private static native void closeN();
 
     // Whether System.gc() does nothing in this JVM: the library then never asks for it.
     static boolean explicitCollectionDisabled() {

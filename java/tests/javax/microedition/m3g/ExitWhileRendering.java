@@ -1,0 +1,94 @@
+package javax.microedition.m3g;
+
+import java.util.ArrayList;
+import java.util.List;
+
+// A program whose daemon threads render, load and call in while it ends: by System.exit after
+// the given milliseconds ("exit"), or by main returning then ("return"). With "hook" it also has
+// a shutdown hook of its own that renders, and says how that went.
+// Usage: ExitWhileRendering exit|return MILLIS [hook]
+final class ExitWhileRendering {
+    private ExitWhileRendering() {
+    }
+
+    public static void main(String[] args) throws Exception {
+        final long start = System.nanoTime();
+        final boolean exit = args[0].equals("exit");
+        final long millis = Long.parseLong(args[1]);
+        final World world = Scenes.world("viewer");
+        if (args.length > 2 && args[2].equals("hook"))
+            Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                // The render thread may hold the target a moment: the hook tries again then.
+                for (int tries = 0; tries < 10_000; ++tries) {
+                    try {
+                        renderOnce(world, 0);
+                        System.out.println("hook: rendered");
+                        return;
+                    } catch (IllegalStateException e) {
+                        if (e.getMessage().startsWith("the library is closed")) {
+                            System.out.println("hook: " + e.getMessage());
+                            return;
+                        }
+                    }
+                }
+                System.out.println("hook: never had the target");
+            }));
+        List<Runnable> work = new ArrayList<>();
+        work.add(() -> {
+            for (int time = 0;; time += 40)
+                renderOnce(world, time);
+        });
+        work.add(() -> {
+            for (int i = 0;; ++i)
+                load(i % 2 == 0 ? "viewer" : "crowd");
+        });
+        for (int t = 0; t < 2; ++t)
+            work.add(() -> {
+                World own = new World();
+                Group parent = new Group();
+                own.addChild(parent);
+                for (int i = 0;; ++i) {
+                    Group child = new Group();
+                    parent.addChild(child);
+                    child.setTranslation(i, 0, 0);
+                    parent.removeChild(child);
+                }
+            });
+        for (Runnable body : work) {
+            Thread thread = new Thread(() -> {
+                try {
+                    body.run();
+                } catch (IllegalStateException e) {
+                    // the library closed while the program ends
+                }
+            });
+            thread.setDaemon(true);
+            thread.start();
+        }
+        final long left = millis - (System.nanoTime() - start) / 1_000_000;
+        if (left > 0)
+            Thread.sleep(left);
+        System.out.println("ending");
+        if (exit)
+            System.exit(0);
+    }
+
+    static void renderOnce(World world, int time) {
+        Graphics3D g3d = Graphics3D.getInstance();
+        world.animate(time);
+        g3d.bindTarget(world);
+        try {
+            g3d.render(world);
+        } finally {
+            g3d.releaseTarget();
+        }
+    }
+
+    static void load(String scene) {
+        try {
+            Loader.load(Scenes.path(scene));
+        } catch (java.io.IOException e) {
+            throw new IllegalStateException(e);
+        }
+    }
+}

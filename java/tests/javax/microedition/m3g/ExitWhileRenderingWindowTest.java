@@ -1,0 +1,101 @@
+package javax.microedition.m3g;
+
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertFalse;
+import static org.junit.Assert.assertTrue;
+
+import java.io.File;
+import java.io.IOException;
+import java.nio.file.Files;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Random;
+import java.util.concurrent.TimeUnit;
+import org.junit.Test;
+
+// Programs that end while their daemon threads render, load and call in (ExitWhileRendering),
+// each in a JVM of its own: none crashes, none hangs, every one exits with status 0. Rounds:
+// the system property ombrix.exit.rounds (6 by default); with ombrix.exit.busy=N each program
+// shares one core with N busy processes.
+public class ExitWhileRenderingWindowTest {
+    private static final int ROUNDS = Integer.getInteger("ombrix.exit.rounds", 6);
+    private static final int BUSY = Integer.getInteger("ombrix.exit.busy", 0);
+
+    @Test
+    public void endingWhileThreadsWorkInsideTheLibraryNeverCrashes() throws Exception {
+        Random random = new Random(ROUNDS);
+        List<Process> busy = startBusy();
+        try {
+            for (int round = 0; round < ROUNDS; ++round) {
+                // Two of three end by System.exit, mostly in the first frames.
+                String how = round % 3 == 2 ? "return" : "exit";
+                long millis = 30 + random.nextInt(600);
+                run("round " + round, how, Long.toString(millis));
+            }
+        } finally {
+            for (Process p : busy)
+                p.destroyForcibly().waitFor();
+        }
+    }
+
+    // A program's own shutdown hook that renders either draws, before the library closes, or is
+    // refused with the library's message: it never waits for ever.
+    @Test
+    public void aShutdownHookThatRendersRunsOrIsRefused() throws Exception {
+        for (String how : new String[] {"exit", "return"}) {
+            String output = run(how + " with a rendering hook", how, "200", "hook");
+            assertTrue(output, output.contains("hook: rendered")
+                    || output.contains("hook: the library is closed: the virtual machine is shutting down"));
+        }
+    }
+
+    private static List<Process> startBusy() throws IOException {
+        List<Process> busy = new ArrayList<>();
+        for (int i = 0; i < BUSY; ++i)
+            busy.add(new ProcessBuilder("taskset", "-c", "0", "sh", "-c", "while :; do :; done").start());
+        return busy;
+    }
+
+    // Runs the program with `args`; checks its ending and returns its output.
+    private static String run(String name, String... args) throws Exception {
+        File errors = Files.createTempDirectory("exit-errors").toFile();
+        List<String> command = new ArrayList<>();
+        if (BUSY > 0) {
+            command.add("taskset");
+            command.add("-c");
+            command.add("0");
+        }
+        command.add(new File(System.getProperty("java.home"), "bin/java").getPath());
+        command.add("-Xcheck:jni");
+        command.add("-XX:ErrorFile=" + errors + "/hs_err_%p.log");
+        command.add("-XX:-CreateCoredumpOnCrash");
+        for (String property : new String[] {"ombrix.scenebridge.library", "ombrix.test.data"})
+            command.add("-D" + property + "=" + System.getProperty(property));
+        command.add("-cp");
+        command.add(System.getProperty("java.class.path"));
+        command.add(ExitWhileRendering.class.getName());
+        for (String arg : args)
+            command.add(arg);
+        File log = new File(errors, "output.txt");
+        Process p = new ProcessBuilder(command).redirectErrorStream(true).redirectOutput(log).start();
+        boolean ended = p.waitFor(120, TimeUnit.SECONDS);
+        if (!ended)
+            p.destroyForcibly().waitFor();
+        String output = new String(Files.readAllBytes(log.toPath()));
+        String[] crashReports = errors.list((dir, file) -> file.startsWith("hs_err"));
+        try {
+            assertTrue(name + ": ended in time\n" + output, ended);
+            assertEquals(name + ": crash reports\n" + output, 0, crashReports.length);
+            assertFalse(name + ": a fatal error\n" + output, output.contains("fatal error"));
+            assertFalse(name + ": LLVM\n" + output, output.contains("LLVM ERROR"));
+            assertFalse(name + ": a JNI warning\n" + output, output.contains("WARNING in native method"));
+            assertTrue(name + ": started\n" + output, output.contains("ending"));
+            assertEquals(name + ": exit status\n" + output, 0, p.exitValue());
+        } finally {
+            for (File f : errors.listFiles())
+                f.delete();
+            errors.delete();
+        }
+        return output;
+    }
+}
