@@ -39,9 +39,16 @@ int runProgram(int argc, char** argv, ShellConfig (*build)(const Settings&))
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
         return 1;
     }
-    removeLeftoverSaves(settings.dataDir);
+    ShellConfig config = build(settings);
+    // Only the running instance clears what killed saves left, once it has claimed the
+    // instance: a second start, which only brings the first forward, touches none of its files.
+    config.afterShow = [dataDir = settings.dataDir, shown = std::move(config.afterShow)] {
+        removeLeftoverSaves(dataDir);
+        if (shown)
+            shown();
+    };
     SensorControl sensor(settings.dataDir, settings.serialDevice);
-    Shell shell(build(settings), settings, *backend, sensor);
+    Shell shell(std::move(config), settings, *backend, sensor);
     const int code = shell.run();
     std::fflush(stdout);
     return code;

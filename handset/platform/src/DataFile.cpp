@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@ namespace handscene {
 
 namespace {
 
-// A save's new file is ".<name>." followed by SUFFIX_LENGTH of these, beside the name.
+// A save's new file is ".<name>" SAVE_MARKER and SUFFIX_LENGTH of these, beside the name: the
+// marker keeps it apart from any copy a person makes.
+const char SAVE_MARKER[] = ".handscene-save.";
 const char SUFFIX_CHARACTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 const std::size_t SUFFIX_LENGTH = 6;
 
@@ -40,39 +43,63 @@ bool firstSaveOf(const std::string& path)
     return saved.insert(path).second;
 }
 
-// Creates the new file of a save of `path` under a name no other file has, as open(..., 0666)
-// creates a file: with what the process's umask leaves. -1 with errno when it cannot.
-int createSaveFile(const std::string& path, std::string& name)
+bool sameFile(const struct stat& a, const struct stat& b)
 {
-    const std::string prefix = folderOf(path) + "/." + baseOf(path) + ".";
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `fd` is still the file named `name` in the folder `dirFd`.
+bool stillNamed(int dirFd, const char* name, int fd)
+{
+    struct stat named;
+    struct stat open;
+    return fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 && sameFile(named, open);
+}
+
+// Creates the new file of a save of `path` under a name no other file has, as open(..., mode)
+// creates a file, and locks it until the save closes it: a running save's file is never taken
+// for a leftover. -1 with errno when it cannot.
+int createSaveFile(const std::string& path, mode_t mode, std::string& name)
+{
+    const std::string prefix = folderOf(path) + "/." + baseOf(path) + SAVE_MARKER;
     // Seeded once a thread: a save must not cost the opening of a random device.
     thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = prefix;
         for (std::size_t i = 0; i < SUFFIX_LENGTH; ++i)
             name += SUFFIX_CHARACTERS[random() % (sizeof SUFFIX_CHARACTERS - 1)];
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            return -1;
+        if (fd < 0)
+            continue;
+        // Between the open and the lock a remover may have locked and removed it: take another.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(AT_FDCWD, name.c_str(), fd))
             return fd;
+        ::close(fd);
     }
+    errno = EEXIST;
     return -1;
 }
 
-// The replaced file's permissions, never its set-ID or sticky bits, and where the process may,
-// its owner and group (else its group, else the process's own).
-void keepOwnerAndPermissions(int fd, const struct stat& old)
+// The replaced file's permission bits, never its set-ID or sticky bits, and where the process
+// may, its owner and group (else its group); a group that cannot be kept gets no bits, rather
+// than the process's own group getting them. False when the bits cannot be set.
+bool keepOwnerAndPermissions(int fd, const struct stat& old)
 {
-    const bool kept = fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, uid_t(-1), old.st_gid) == 0;
-    (void)kept; // else the new file stays the process's
-    fchmod(fd, old.st_mode & 0777);
+    mode_t mode = old.st_mode & 0777;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0)
+        mode &= ~mode_t(070);
+    return fchmod(fd, mode) == 0;
 }
 
 }
 
 bool isSaveLeftover(const std::string& entry, std::string* name)
 {
-    const std::size_t tail = SUFFIX_LENGTH + 1;
-    if (entry.size() < tail + 2 || entry[0] != '.' || entry[entry.size() - tail] != '.')
+    const std::size_t marker = sizeof SAVE_MARKER - 1;
+    const std::size_t tail = marker + SUFFIX_LENGTH;
+    if (entry.size() < tail + 2 || entry[0] != '.' || entry.compare(entry.size() - tail, marker, SAVE_MARKER) != 0)
         return false;
     for (std::size_t i = entry.size() - SUFFIX_LENGTH; i < entry.size(); ++i)
         if (std::strchr(SUFFIX_CHARACTERS, entry[i]) == nullptr)
@@ -90,11 +117,18 @@ int removeSaveLeftovers(const std::string& folder, const std::function<bool(cons
     int removed = 0;
     std::string name;
     while (const dirent* entry = readdir(dir)) {
+        if (!isSaveLeftover(entry->d_name, &name) || !owns(name))
+            continue;
+        // Only a regular file that no running save holds: its lock is free only once that
+        // save has ended, renamed or killed.
+        const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
         struct stat info;
-        if (isSaveLeftover(entry->d_name, &name) && owns(name) &&
-            fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-            unlinkat(dirfd(dir), entry->d_name, 0) == 0)
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            stillNamed(dirfd(dir), entry->d_name, fd) && unlinkat(dirfd(dir), entry->d_name, 0) == 0)
             ++removed;
+        ::close(fd);
     }
     closedir(dir);
     return removed;
@@ -132,8 +166,16 @@ DataFile::DataFile(const std::string& path, Mode mode) : m_path(path)
         const std::string base = baseOf(path);
         removeSaveLeftovers(folderOf(path), [&](const std::string& name) { return name == base; });
     }
+    // The new file is the process's alone until it has the replaced file's owner and bits: no
+    // other user may open a private file's new content meanwhile. A link passes on its
+    // target's bits; a new name gets what the umask leaves of 0666.
+    struct stat target;
+    const bool replacesFile = exists && S_ISREG(old.st_mode);
+    const bool replacesLink =
+        exists && S_ISLNK(old.st_mode) && stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode);
     std::string temporary;
-    m_fd = createSaveFile(path, temporary); // created exclusively: never a link's target
+    // Created exclusively: never a link's target.
+    m_fd = createSaveFile(path, replacesFile || replacesLink ? 0600 : 0666, temporary);
     if (m_fd < 0) {
         m_failure = "cannot open " + path;
         if (errno == EACCES || errno == EROFS)
@@ -141,8 +183,14 @@ DataFile::DataFile(const std::string& path, Mode mode) : m_path(path)
         return;
     }
     m_temporary = temporary;
-    if (exists && S_ISREG(old.st_mode))
-        keepOwnerAndPermissions(m_fd, old);
+    const bool kept = replacesFile   ? keepOwnerAndPermissions(m_fd, old)
+                      : replacesLink ? fchmod(m_fd, target.st_mode & 0777) == 0
+                                     : true;
+    if (!kept) {
+        m_failure = "cannot keep the permissions of " + path;
+        m_writeFailed = true;
+        close();
+    }
 }
 
 DataFile::~DataFile()
@@ -230,12 +278,13 @@ bool DataFile::close()
 
 bool DataFile::commitSave()
 {
+    // Renamed, or removed, while still open and locked: no remover takes it meanwhile.
     bool saved = !m_writeFailed && fsync(m_fd) == 0;
-    saved = ::close(m_fd) == 0 && saved;
-    m_fd = -1;
     saved = saved && ::rename(m_temporary.c_str(), m_path.c_str()) == 0;
     if (!saved)
         ::unlink(m_temporary.c_str());
+    saved = ::close(m_fd) == 0 && saved;
+    m_fd = -1;
     m_temporary.clear();
     return saved;
 }

@@ -6,13 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,24 +180,266 @@ TEST(DataFileSave, LeftoversOfKilledSavesGoWithTheNextSaveOfTheName)
     EXPECT_EQ(dir.read("img0-0.img"), "new");
 }
 
+// A person's own copies beside the data files are never taken for leftovers, nor is a save's
+// file that a running save holds.
 TEST(DataFileSave, OnlyTheSavePatternOfOwnedNamesIsRemoved)
 {
     TempDirectory dir;
-    const std::string removed[] = {".img1-0.img.Ab3xY9", ".gsx-3.txt.000000"};
-    const std::string kept[] = {".img1-0.img.Ab3xY", ".img1-0.img.Ab3xY!", "img1-0.img.Ab3xY9", ".notes.txt.Ab3xY9",
-                                ".img1-0.img.Ab3xY9z", "img1-0.img"};
+    const std::string removed[] = {".img1-0.img.handscene-save.Ab3xY9", ".gsx-3.txt.handscene-save.000000"};
+    const std::string kept[] = {".gsx-1.txt.backup", ".gsx-1.txt.orig01", ".img0-0.img.before",
+                                ".img0-0.img.copy22", ".img1-0.img.Ab3xY9", ".img1-0.img.handscene-save.Ab3xY",
+                                ".img1-0.img.handscene-save.Ab3xY!", "img1-0.img.handscene-save.Ab3xY9",
+                                ".notes.txt.handscene-save.Ab3xY9", ".img1-0.img.handscene-save.Ab3xY9z",
+                                ".img1-0.img.handscene-saveAb3xY9", "img1-0.img"};
     for (const std::string& name : removed)
         dir.write(name, "x");
     for (const std::string& name : kept)
         dir.write(name, "x");
-    std::filesystem::create_directory(dir.path() + "/.img2-0.img.Dir123");
-    std::filesystem::create_symlink(dir.path() + "/img1-0.img", dir.path() + "/.img3-0.img.Lnk123");
+    std::filesystem::create_directory(dir.path() + "/.img2-0.img.handscene-save.Dir123");
+    std::filesystem::create_symlink(dir.path() + "/img1-0.img", dir.path() + "/.img3-0.img.handscene-save.Lnk123");
+    const std::string held = dir.write(".img4-0.img.handscene-save.Held12", "x");
+    const int holder = open(held.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
     const auto owned = [](const std::string& name) { return name != "notes.txt"; };
     EXPECT_EQ(handscene::removeSaveLeftovers(dir.path(), owned), 2);
     for (const std::string& name : removed)
         EXPECT_FALSE(std::filesystem::exists(dir.path() + "/" + name)) << name;
     for (const std::string& name : kept)
         EXPECT_TRUE(std::filesystem::exists(dir.path() + "/" + name)) << name;
-    EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/.img2-0.img.Dir123"));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/.img3-0.img.Lnk123"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/.img2-0.img.handscene-save.Dir123"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/.img3-0.img.handscene-save.Lnk123"));
+    EXPECT_TRUE(std::filesystem::exists(held)) << "held by a running save";
+    close(holder);
+    EXPECT_EQ(handscene::removeSaveLeftovers(dir.path(), owned), 1) << "once that save has ended";
+
+    // Nor do saves of those names remove a person's copies.
+    for (const char* name : {"gsx-1.txt", "img0-0.img"})
+        ASSERT_TRUE(save(dir.path() + "/" + name, "new"));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(dir.path() + "/" + name)) << name;
+}
+
+namespace {
+
+// Runs `body` in a child process; its exit status, or -1 when it did not exit.
+int inChild(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}
+
+// One process holds a half-written save of a name while another saves the name, at its first
+// save of it in that process: both saves succeed and the name holds one of the two whole.
+TEST(DataFileSave, ASaveBesideAnotherProcesssSaveOfTheNameSucceeds)
+{
+    TempDirectory dir;
+    const std::string path = dir.write("img1-0.img", "old");
+    const std::string first(4096, 'a');
+    const std::string second(4096, 'b');
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        DataFile file(path, DataFile::Mode::Write);
+        bool ok = file.writeAll(first.data(), 2048);
+        char go = 0;
+        ok = write(fromChild[1], "h", 1) == 1 && ok; // half written
+        ok = read(toChild[0], &go, 1) == 1 && ok;
+        ok = file.writeAll(first.data() + 2048, 2048) && ok;
+        _exit(file.close() && ok ? 0 : 1);
+    }
+    char held = 0;
+    ASSERT_EQ(read(fromChild[0], &held, 1), 1);
+    EXPECT_TRUE(save(path, second)) << "the save beside the half-written one";
+    ASSERT_EQ(write(toChild[1], "g", 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the half-written save";
+    const std::string now = dir.read("img1-0.img");
+    EXPECT_TRUE(now == first || now == second);
+    EXPECT_TRUE(leftovers(dir.path()).empty());
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+        close(fd);
+}
+
+// Many processes, and many threads of each at their first save of a name, save one name at
+// once: none fails, and the name holds one save whole.
+TEST(DataFileSave, ManySavesOfOneNameAtOnceAllSucceed)
+{
+    struct Case {
+        const char* name;
+        int processes;
+        int threads;
+    };
+    for (const Case& c : {Case{"300 processes", 300, 1}, Case{"200 processes of 8 threads", 200, 8}}) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        const std::string path = dir.write("gsx-1.txt", "old");
+        std::vector<pid_t> children;
+        for (int p = 0; p < c.processes; ++p) {
+            const pid_t child = fork();
+            if (child == 0) {
+                std::atomic<int> failed{0};
+                std::vector<std::thread> threads;
+                for (int t = 0; t < c.threads; ++t)
+                    threads.emplace_back([&, t] {
+                        if (!save(path, std::string(1000, char('A' + (p * 8 + t) % 26))))
+                            ++failed;
+                    });
+                for (std::thread& thread : threads)
+                    thread.join();
+                _exit(failed.load());
+            }
+            children.push_back(child);
+        }
+        int failed = 0;
+        for (pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            failed += WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+        }
+        EXPECT_EQ(failed, 0) << "failed saves";
+        const std::string now = dir.read("gsx-1.txt");
+        EXPECT_EQ(now.size(), 1000u);
+        EXPECT_EQ(now, std::string(1000, now[0]));
+        EXPECT_TRUE(leftovers(dir.path()).empty());
+    }
+}
+
+// The permission bits a save leaves, as an ordinary user: a group that cannot be kept loses its
+// bits, a link passes on its target's bits.
+TEST(DataFileSave, AGroupThatCannotBeKeptLosesItsBitsAndALinkPassesOnItsTargets)
+{
+    struct Case {
+        const char* name;
+        gid_t group;   // of the replaced file, when it is one
+        mode_t mode;   // of the replaced file, or of the link's target
+        bool link;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"the user's own group", NOBODY, 0660, false, 0660},
+        {"a group the user is not in", 0, 0660, false, 0600},
+        {"a group the user is not in, other bits", 0, 0664, false, 0604},
+        {"a link to a private file", NOBODY, 0600, true, 0600},
+        {"a link to a read-only file", NOBODY, 0440, true, 0440},
+    };
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files of another group";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        const std::string path = dir.path() + "/gsx-1.txt";
+        const std::string target = dir.write(c.link ? "elsewhere.txt" : "gsx-1.txt", "old");
+        ASSERT_EQ(chown(target.c_str(), NOBODY, c.group), 0);
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        if (c.link)
+            std::filesystem::create_symlink(target, path);
+        const int result = asOrdinaryUser(dir, [&] {
+            umask(022);
+            if (!save(path, "new"))
+                return 1;
+            struct stat info {};
+            return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 07777) == c.expected
+                       ? 0
+                       : 2;
+        });
+        EXPECT_EQ(result, 0) << "saved, a regular file of mode " << std::oct << c.expected;
+        EXPECT_EQ(dir.read("gsx-1.txt"), "new");
+        if (c.link) {
+            EXPECT_EQ(dir.read("elsewhere.txt"), "old");
+        }
+    }
+}
+
+// While root saves its private file again and again, the user nobody, watching the folder, opens
+// every save's new file it sees: it must open none.
+TEST(DataFileSave, AnotherUserOpensNoneOfThePrivateFilesNewFiles)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to watch as another user";
+    TempDirectory dir;
+    const std::string path = dir.write("img1-0.img", "old");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    const pid_t watcher = fork();
+    if (watcher == 0) {
+        close(stop[1]);
+        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
+            _exit(255);
+        fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        int opened = 0;
+        char byte = 0;
+        while (read(stop[0], &byte, 1) < 0) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                if (!handscene::isSaveLeftover(entry.path().filename().string(), nullptr))
+                    continue;
+                const int fd = open(entry.path().c_str(), O_RDONLY);
+                if (fd >= 0) {
+                    ++opened;
+                    close(fd);
+                }
+            }
+        }
+        _exit(std::min(opened, 254));
+    }
+    close(stop[0]);
+    int saved = 0;
+    for (int i = 0; i < 300; ++i)
+        saved += save(path, "secret " + std::to_string(i)) ? 1 : 0;
+    close(stop[1]);
+    int status = 0;
+    waitpid(watcher, &status, 0);
+    EXPECT_EQ(saved, 300);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "new files the watcher opened";
+    EXPECT_EQ(statOf(path).st_mode & 07777, mode_t(0600));
+}
+
+namespace {
+
+// From here on the process's fchmod fails with EPERM, as a file system that refuses it does.
+bool refuseFchmod()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+}
+
+// A save that cannot give its new file the replaced file's bits fails and keeps the old file.
+TEST(DataFileSave, ASaveWhoseBitsCannotBeSetFailsAndKeepsTheOldFile)
+{
+    TempDirectory dir;
+    const std::string path = dir.write("gsx-4.txt", "old");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const int result = inChild([&] {
+        if (!refuseFchmod())
+            return 2;
+        std::string failure;
+        return !save(path, "new", &failure) && failure == "cannot keep the permissions of " + path ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0) << "refused with \"cannot keep the permissions of " << path << "\"";
+    EXPECT_EQ(dir.read("gsx-4.txt"), "old");
+    EXPECT_EQ(statOf(path).st_mode & 07777, mode_t(0640));
+    EXPECT_TRUE(leftovers(dir.path()).empty());
 }

@@ -16,10 +16,12 @@ import org.junit.Test;
 // Programs that end while their daemon threads render, load and call in (ExitWhileRendering),
 // each in a JVM of its own: none crashes, none hangs, every one exits with status 0. Rounds:
 // the system property ombrix.exit.rounds (6 by default); with ombrix.exit.busy=N each program
-// shares one core with N busy processes.
+// shares one core with N busy processes; ombrix.exit.how=exit or return ends every round so
+// (by default two of three end by System.exit).
 public class ExitWhileRenderingWindowTest {
     private static final int ROUNDS = Integer.getInteger("ombrix.exit.rounds", 6);
     private static final int BUSY = Integer.getInteger("ombrix.exit.busy", 0);
+    private static final String HOW = System.getProperty("ombrix.exit.how", "");
 
     @Test
     public void endingWhileThreadsWorkInsideTheLibraryNeverCrashes() throws Exception {
@@ -27,8 +29,8 @@ public class ExitWhileRenderingWindowTest {
         List<Process> busy = startBusy();
         try {
             for (int round = 0; round < ROUNDS; ++round) {
-                // Two of three end by System.exit, mostly in the first frames.
-                String how = round % 3 == 2 ? "return" : "exit";
+                // Mostly in the first frames.
+                String how = !HOW.isEmpty() ? HOW : round % 3 == 2 ? "return" : "exit";
                 long millis = 30 + random.nextInt(600);
                 run("round " + round, how, Long.toString(millis));
             }
