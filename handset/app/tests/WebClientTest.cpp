@@ -295,13 +295,17 @@ TEST(WebClientTest, ThumbnailsAreReadWholeUpToTheirCap)
     }
 }
 
-// What saves of the programs' own files left when they were killed goes at start; nothing else.
+// What saves of the programs' own files left when they were killed goes at start; nothing else,
+// not a person's own copies.
 TEST(WebClientTest, AStartRemovesWhatKilledSavesOfTheProgramsOwnFilesLeft)
 {
     TempDir dir;
-    const std::vector<std::string> removed = {".img1-2.img.Ab3xY9", ".img0-0.img.000000", ".gsx-3.txt.QWERTY"};
-    const std::vector<std::string> kept = {".img1.bmp.Ab3xY9", ".notes.txt.Ab3xY9", ".imgA-2.img.Ab3xY9",
-                                           ".img1-2.img.Ab3xY", "img1-2.img", "gsx-3.txt"};
+    const std::vector<std::string> removed = {".img1-2.img.handscene-save.Ab3xY9", ".img0-0.img.handscene-save.000000",
+                                              ".gsx-3.txt.handscene-save.QWERTY"};
+    const std::vector<std::string> kept = {
+        ".img1.bmp.handscene-save.Ab3xY9", ".notes.txt.handscene-save.Ab3xY9", ".imgA-2.img.handscene-save.Ab3xY9",
+        ".img1-2.img.handscene-save.Ab3xY", "img1-2.img", "gsx-3.txt", ".gsx-1.txt.backup", ".gsx-1.txt.orig01",
+        ".img0-0.img.before", ".img0-0.img.copy22"};
     for (const auto& names : {removed, kept})
         for (const std::string& name : names)
             dir.write(name, "old");

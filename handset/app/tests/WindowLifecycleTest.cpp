@@ -2,6 +2,7 @@
 // plays in the browser, a second start, and what the browser inherits.
 #include "AppTestSupport.h"
 #include "handscene/app/WebClient.h"
+#include "handscene/platform/DataFile.h"
 #include "WindowTestSupport.h"
 
 #include "BoundedFifoCall.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <unistd.h>
+#include <sys/wait.h>
 
 #include <X11/keysym.h>
 #include <sys/stat.h>
@@ -339,4 +341,96 @@ TEST(WindowLifecycleTest, TwoStartsAtTheSameMomentMakeOneRunningCopy)
         }
         EXPECT_EQ(running.wait(kPromptly), 0) << "attempt " << attempt;
     }
+}
+
+namespace {
+
+// A save of one of 3DGestix's cache files held half-written in another process, as a slow disk
+// holds one; finish() completes it and tells whether it succeeded.
+class HeldSave {
+public:
+    explicit HeldSave(const std::string& path)
+    {
+        if (pipe(m_go) != 0 || pipe(m_held) != 0)
+            return;
+        m_child = fork();
+        if (m_child == 0) {
+            const std::vector<std::uint8_t> bytes(128 * 64 * 3, 0x40);
+            DataFile file(path, DataFile::Mode::Write);
+            bool ok = file.writeAll(bytes.data(), bytes.size() / 2);
+            char go = 0;
+            ok = write(m_held[1], "h", 1) == 1 && ok;
+            ok = read(m_go[0], &go, 1) == 1 && ok;
+            ok = file.writeAll(bytes.data() + bytes.size() / 2, bytes.size() / 2) && ok;
+            _exit(file.close() && ok ? 0 : 1);
+        }
+        char held = 0;
+        m_holding = read(m_held[0], &held, 1) == 1;
+    }
+    ~HeldSave() { finish(); }
+
+    bool holding() const { return m_holding; }
+    bool finish()
+    {
+        if (m_child <= 0)
+            return false;
+        const bool told = write(m_go[1], "g", 1) == 1;
+        int status = 0;
+        waitpid(m_child, &status, 0);
+        m_child = 0;
+        for (int fd : {m_go[0], m_go[1], m_held[0], m_held[1]})
+            close(fd);
+        return told && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    int m_go[2] = {-1, -1};
+    int m_held[2] = {-1, -1};
+    pid_t m_child = -1;
+    bool m_holding = false;
+};
+
+}
+
+// While 3DGestix loads into a folder where a save of one of its cache files is under way, a
+// second start of it and a start of Tesserine on the same folder come and go: the save under
+// way, 3DGestix's own save of that name and its whole load all succeed, and a person's own
+// copies beside the cache files stay.
+TEST(WindowLifecycleTest, StartsBesideSavesUnderWayLeaveThemWhole)
+{
+    const SampleService service = slowService(std::chrono::milliseconds(100));
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    TempDir data;
+    const std::vector<std::string> copies = {".gsx-1.txt.backup", ".gsx-1.txt.orig01", ".img0-0.img.before",
+                                             ".img0-0.img.copy22"};
+    for (const std::string& copy : copies)
+        data.write(copy, "a person's copy");
+    HeldSave held(data.file("img1-0.img"));
+    ASSERT_TRUE(held.holding());
+    Program first({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path()});
+    ASSERT_TRUE(waitForWindow("3DGestix"));
+    waitForARequest(service, 0);
+    Program second({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path()});
+    EXPECT_EQ(second.wait(std::chrono::seconds(20)), 0);
+    {
+        Program tesserine({program("handscene-tesserine"), "--data-dir=" + data.path()});
+        ASSERT_TRUE(waitForWindow("Tesserine"));
+        x.close("Tesserine");
+        EXPECT_EQ(tesserine.wait(std::chrono::seconds(20)), 0);
+    }
+    EXPECT_TRUE(held.finish()) << "the save under way";
+    const std::vector<SampleUser> users = sampleUsers();
+    EXPECT_TRUE(waitForStatus("3DGestix", users[1].name)) << "the load finished";
+    for (std::size_t user = 0; user < users.size(); ++user)
+        for (std::size_t item = 0; item < users[user].items.size(); ++item) {
+            const std::string name = "img" + std::to_string(user) + "-" + std::to_string(item) + ".img";
+            EXPECT_EQ(std::filesystem::exists(data.file(name)) ? std::filesystem::file_size(data.file(name)) : 0u,
+                      128u * 64u * 3u)
+                << name;
+        }
+    for (const std::string& copy : copies)
+        EXPECT_TRUE(std::filesystem::exists(data.file(copy))) << copy;
+    x.key("3DGestix", XK_F2);
+    EXPECT_EQ(first.wait(kPromptly), 0);
 }

@@ -2,17 +2,18 @@ package javax.microedition.m3g;
 
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
 
-// A program whose daemon threads render, load and call in while it ends: by System.exit after
-// the given milliseconds ("exit"), or by main returning then ("return"). With "hook" it also has
-// a shutdown hook of its own that renders, and says how that went.
+// A program whose daemon threads render, load and call in while it ends: by System.exit the
+// given milliseconds after its first frame began ("exit"), or by main returning then
+// ("return"). With "hook" it also has a shutdown hook of its own that renders, and says how that
+// went.
 // Usage: ExitWhileRendering exit|return MILLIS [hook]
 final class ExitWhileRendering {
     private ExitWhileRendering() {
     }
 
     public static void main(String[] args) throws Exception {
-        final long start = System.nanoTime();
         final boolean exit = args[0].equals("exit");
         final long millis = Long.parseLong(args[1]);
         final World world = Scenes.world("viewer");
@@ -33,10 +34,13 @@ final class ExitWhileRendering {
                 }
                 System.out.println("hook: never had the target");
             }));
+        final CountDownLatch firstFrame = new CountDownLatch(1);
         List<Runnable> work = new ArrayList<>();
         work.add(() -> {
-            for (int time = 0;; time += 40)
+            for (int time = 0;; time += 40) {
+                firstFrame.countDown();
                 renderOnce(world, time);
+            }
         });
         work.add(() -> {
             for (int i = 0;; ++i)
@@ -65,9 +69,8 @@ final class ExitWhileRendering {
             thread.setDaemon(true);
             thread.start();
         }
-        final long left = millis - (System.nanoTime() - start) / 1_000_000;
-        if (left > 0)
-            Thread.sleep(left);
+        firstFrame.await();
+        Thread.sleep(millis);
         System.out.println("ending");
         if (exit)
             System.exit(0);

@@ -29,9 +29,9 @@ public class ExitWhileRenderingWindowTest {
         List<Process> busy = startBusy();
         try {
             for (int round = 0; round < ROUNDS; ++round) {
-                // Mostly in the first frames.
+                // In the first frames mostly, while the driver still compiles its shaders.
                 String how = !HOW.isEmpty() ? HOW : round % 3 == 2 ? "return" : "exit";
-                long millis = 30 + random.nextInt(600);
+                long millis = random.nextInt(round % 4 == 3 ? 600 : 60);
                 run("round " + round, how, Long.toString(millis));
             }
         } finally {
