@@ -537,33 +537,6 @@ TEST_F(RenderPipeline, ARenderedNodeStartsFromItsOwnValuesWhateverPassesCameBefo
     EXPECT_TRUE(pixelIs(window(16), window(-12), 0x000000)) << "a disabled group draws nothing";
 }
 
-// A node pass places the nodes relative to the rendered node and leaves the transforms to the
-// root that picking and the World's pass keep alone.
-TEST_F(RenderPipeline, ANodePassLeavesTheTransformsToTheRootAsTheyWere)
-{
-    Scene scene;
-    auto group = Group::create();
-    group->setTranslation(16, 0, 0);
-    auto mesh = ombrix_test::makeRectangle(-4, -4, 4, 4, 0, RED, Appearance::create());
-    mesh->setTranslation(0, 12, 0);
-    scene.world->addChild(group);
-    group->addChild(mesh);
-    BoundTarget target;
-    target.g3d().render(scene.world);
-    Transform before;
-    mesh->getToRootTransform(before);
-
-    Transform shift;
-    shift.postTranslate(-20, -20, 0);
-    target.g3d().render(boost::shared_ptr<Node>(group), &shift);
-    Transform after;
-    mesh->getToRootTransform(after);
-    EXPECT_TRUE(std::equal(before.getMatrix(), before.getMatrix() + 16, after.getMatrix()));
-    RayIntersection hit;
-    EXPECT_TRUE(scene.world->pick(-1, 16, 12, 10, 0, 0, -1, &hit));
-    EXPECT_EQ(hit.getIntersected(), mesh);
-}
-
 TEST_F(RenderPipeline, ScopeAndRenderingFlagDecideWhatIsDrawn)
 {
     struct Case {
@@ -616,6 +589,20 @@ TEST_F(RenderPipeline, MeshesAreDrawnWithTheirTransformsToTheRoot)
     EXPECT_TRUE(pixelIs(window(8), window(12), 0xFF0000));
     EXPECT_TRUE(pixelIs(window(0), window(0), 0x000000));
     EXPECT_TRUE(pixelIs(window(0), window(12), 0x000000));
+
+    // A pass over the group alone places the nodes relative to it and leaves the transforms to
+    // the root, which picking reads, as they were.
+    Transform before;
+    mesh->getToRootTransform(before);
+    Transform shift;
+    shift.postTranslate(-20, -20, 0);
+    target.g3d().render(boost::shared_ptr<Node>(group), &shift);
+    Transform after;
+    mesh->getToRootTransform(after);
+    EXPECT_TRUE(std::equal(before.getMatrix(), before.getMatrix() + 16, after.getMatrix()));
+    RayIntersection hit;
+    EXPECT_TRUE(scene.world->pick(-1, 8, 12, 10, 0, 0, -1, &hit));
+    EXPECT_EQ(hit.getIntersected(), mesh);
 }
 
 TEST_F(RenderPipeline, AVeryDeepTreeIsRenderedAndDestroyedWithoutRecursion)
