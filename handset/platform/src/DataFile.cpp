@@ -58,8 +58,8 @@ bool stillNamed(int dirFd, const char* name, int fd)
 
 // Creates the new file of a save of `path` under a name no other file has, as open(..., mode)
 // creates a file, and locks it until the save closes it: a running save's file is never taken
-// for a leftover. -1 with errno when it cannot.
-int createSaveFile(const std::string& path, mode_t mode, std::string& name)
+// for a leftover. -1 with errno when it cannot; else `created` holds the new file's status.
+int createSaveFile(const std::string& path, mode_t mode, std::string& name, struct stat& created)
 {
     const std::string prefix = folderOf(path) + "/." + baseOf(path) + SAVE_MARKER;
     // Seeded once a thread: a save must not cost the opening of a random device.
@@ -74,7 +74,7 @@ int createSaveFile(const std::string& path, mode_t mode, std::string& name)
         if (fd < 0)
             continue;
         // Between the open and the lock a remover may have locked and removed it: take another.
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(AT_FDCWD, name.c_str(), fd))
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &created) == 0 && created.st_nlink > 0)
             return fd;
         ::close(fd);
     }
@@ -85,10 +85,11 @@ int createSaveFile(const std::string& path, mode_t mode, std::string& name)
 // The replaced file's permission bits, never its set-ID or sticky bits, and where the process
 // may, its owner and group (else its group); a group that cannot be kept gets no bits, rather
 // than the process's own group getting them. False when the bits cannot be set.
-bool keepOwnerAndPermissions(int fd, const struct stat& old)
+bool keepOwnerAndPermissions(int fd, const struct stat& created, const struct stat& old)
 {
     mode_t mode = old.st_mode & 0777;
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0)
+    const bool sameOwners = created.st_uid == old.st_uid && created.st_gid == old.st_gid;
+    if (!sameOwners && fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0)
         mode &= ~mode_t(070);
     return fchmod(fd, mode) == 0;
 }
@@ -174,8 +175,9 @@ DataFile::DataFile(const std::string& path, Mode mode) : m_path(path)
     const bool replacesLink =
         exists && S_ISLNK(old.st_mode) && stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode);
     std::string temporary;
+    struct stat created;
     // Created exclusively: never a link's target.
-    m_fd = createSaveFile(path, replacesFile || replacesLink ? 0600 : 0666, temporary);
+    m_fd = createSaveFile(path, replacesFile || replacesLink ? 0600 : 0666, temporary, created);
     if (m_fd < 0) {
         m_failure = "cannot open " + path;
         if (errno == EACCES || errno == EROFS)
@@ -183,7 +185,7 @@ DataFile::DataFile(const std::string& path, Mode mode) : m_path(path)
         return;
     }
     m_temporary = temporary;
-    const bool kept = replacesFile   ? keepOwnerAndPermissions(m_fd, old)
+    const bool kept = replacesFile   ? keepOwnerAndPermissions(m_fd, created, old)
                       : replacesLink ? fchmod(m_fd, target.st_mode & 0777) == 0
                                      : true;
     if (!kept) {
