@@ -605,7 +605,7 @@ TEST_F(VertexSubmission, ANonTrackingMaterialSendsItsDiffuseAlphaScaledAndKeepsI
     };
     const Case cases[] = {
         {false, 1.0f, 255}, {false, 0.5f, 128}, {false, 0.25f, 64},
-        {true, 0.5f, 255}, // the diffuse colour comes from the vertices, whose alpha is not scaled under a Material
+        {true, 0.5f, 128}, // the diffuse colour is the vertices', whose alpha carries the factor
     };
     int unscaledMaterialCalls = -1;
     for (const Case& c : cases) {
