@@ -414,8 +414,13 @@ TEST(WindowLifecycleTest, StartsBesideSavesUnderWayLeaveThemWhole)
     Program second({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path()});
     EXPECT_EQ(second.wait(std::chrono::seconds(20)), 0);
     {
+        for (int i = 0; i < 5; ++i)
+            data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
         Program tesserine({program("handscene-tesserine"), "--data-dir=" + data.path()});
-        ASSERT_TRUE(waitForWindow("Tesserine"));
+        // Left after its first frames: the software driver leaks a window surface destroyed
+        // before its first frame, which the sanitizer pass reports.
+        RgbImage image;
+        ASSERT_TRUE(waitForColour("Tesserine", sampleBitmapColour(2), 3000, image));
         x.close("Tesserine");
         EXPECT_EQ(tesserine.wait(std::chrono::seconds(20)), 0);
     }
