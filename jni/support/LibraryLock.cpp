@@ -27,6 +27,9 @@ constexpr long long STARVING_AFTER = 1'000'000;
 // sleeping thread wakes.
 constexpr long long HANDOVER_SPACING = 1'000'000;
 constexpr int MAX_BACKOFF = 2048;
+// Closing waits this long at most for the holder: a holder that never returns (blocked in
+// Java while the machine ends) must not keep the process from ending.
+constexpr long long CLOSE_PATIENCE = 10'000'000'000;
 
 enum WaiterState : int { WAITING, SLEEPING, WOKEN, HANDED };
 
@@ -219,7 +222,8 @@ bool LibraryLock::close()
             signal(popOldest()->state, WOKEN);
     }
     // The holder, if any, finishes; from then on the lock stays taken.
-    while (!takeIfFree())
+    const long long giveUp = nowNanos() + CLOSE_PATIENCE;
+    while (!takeIfFree() && nowNanos() < giveUp)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     return true;
 }

@@ -51,8 +51,8 @@ public:
         if (m_queued.load() != 0)
             wakeOldest();
     }
-    // Refuses every waiter and later taker, waits for the holder to give the lock back and takes
-    // it for good; false when it was closed already.
+    // Refuses every waiter and later taker, waits for the holder to give the lock back (10 s
+    // at most) and takes it for good; false when it was closed already.
     bool close();
 private:
     struct Waiter;

@@ -9,7 +9,9 @@ void closeLibrary()
 {
     if (!libraryLock().close())
         return;
-    while (detail::g_unlockedNatives.load() != 0)
+    // Bounded, as the close's wait for the holder is: the process must end whatever happens.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (detail::g_unlockedNatives.load() != 0 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
