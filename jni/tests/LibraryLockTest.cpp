@@ -29,8 +29,11 @@ void waitUntil(const std::atomic<bool>& flag)
         std::this_thread::yield();
 }
 
+bool sleepsInFutex(pid_t tid);
+
 // Rounds of a thread that holds the lock while another asks for it, gives it back and asks
-// again at once; how many rounds the waiter went first.
+// again at once, once the waiter sleeps in the queue (a loaded machine may delay its ask); how
+// many rounds the waiter went first.
 template <class Duration>
 int holdAndAskAgain(int rounds, Duration hold)
 {
@@ -38,9 +41,11 @@ int holdAndAskAgain(int rounds, Duration hold)
     int waiterFirst = 0;
     for (int round = 0; round < rounds; ++round) {
         std::atomic<bool> started{false};
+        std::atomic<pid_t> waiterTid{0};
         std::atomic<bool> waiterHadIt{false};
         EXPECT_TRUE(lock.lock());
         std::thread waiter([&] {
+            waiterTid.store(pid_t(syscall(SYS_gettid)));
             started = true;
             EXPECT_TRUE(lock.lock());
             waiterHadIt = true;
@@ -48,6 +53,8 @@ int holdAndAskAgain(int rounds, Duration hold)
         });
         waitUntil(started);
         std::this_thread::sleep_for(hold);
+        while (!sleepsInFutex(waiterTid.load()))
+            std::this_thread::yield();
         lock.unlock();
         EXPECT_TRUE(lock.lock());
         waiterFirst += waiterHadIt.load() ? 1 : 0;
