@@ -27,9 +27,6 @@ constexpr long long STARVING_AFTER = 1'000'000;
 // sleeping thread wakes.
 constexpr long long HANDOVER_SPACING = 1'000'000;
 constexpr int MAX_BACKOFF = 2048;
-// Closing waits this long at most for the holder: a holder that never returns (blocked in
-// Java while the machine ends) must not keep the process from ending.
-constexpr long long CLOSE_PATIENCE = 10'000'000'000;
 
 enum WaiterState : int { WAITING, SLEEPING, WOKEN, HANDED };
 
@@ -189,6 +186,10 @@ void signal(std::atomic<int>& state, int to)
 
 void LibraryLock::unlockQueued()
 {
+    if (m_closed.load()) {
+        m_keptForTheCloser.store(true);
+        return;
+    }
     const long long now = nowNanos();
     if (now - m_oldestSince.load(std::memory_order_relaxed) >= STARVING_AFTER &&
         now >= m_nextHandover.load(std::memory_order_relaxed) && handOver(now))
@@ -210,26 +211,38 @@ bool LibraryLock::handOver(long long now)
     return true;
 }
 
-bool LibraryLock::close()
+LibraryLock::Closing LibraryLock::close(std::chrono::milliseconds patience)
 {
     {
         std::lock_guard<std::mutex> guard(m_queueLock);
         if (m_closed.load(std::memory_order_relaxed))
-            return false;
-        m_closed.store(true, std::memory_order_relaxed);
+            return Closing::ALREADY_CLOSED;
+        m_closed.store(true);
+        // Counted as one more waiter for good, so that every later give-back takes the slow
+        // path, which keeps the lock taken now.
+        m_queued.fetch_add(1);
         // Each woken waiter finds the lock closed and gives up.
         while (m_oldest != nullptr)
             signal(popOldest()->state, WOKEN);
     }
     // The holder, if any, finishes; from then on the lock stays taken.
-    const long long giveUp = nowNanos() + CLOSE_PATIENCE;
-    while (!takeIfFree() && nowNanos() < giveUp)
+    const long long giveUp = nowNanos() + std::chrono::nanoseconds(patience).count();
+    while (!m_keptForTheCloser.load() && !takeIfFree()) {
+        if (nowNanos() >= giveUp)
+            return Closing::HOLDER_STILL_INSIDE;
         std::this_thread::sleep_for(std::chrono::microseconds(50));
-    return true;
+    }
+    return Closing::CLOSED;
 }
 
 void LibraryLock::wakeOldest()
 {
+    // A give-back that missed the closer's count of one more waiter: take the lock back for it.
+    if (m_closed.load()) {
+        if (takeIfFree())
+            m_keptForTheCloser.store(true);
+        return;
+    }
     std::lock_guard<std::mutex> guard(m_queueLock);
     if (m_oldest == nullptr || m_wakeInFlight.load())
         return;

@@ -25,6 +25,7 @@
 // native is inside the library, and so in the graphics driver, while the process tears both
 // down, and none waits forever for a lock that will not come back.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace scenebridge {
@@ -51,9 +52,12 @@ public:
         if (m_queued.load() != 0)
             wakeOldest();
     }
-    // Refuses every waiter and later taker, waits for the holder to give the lock back (10 s
-    // at most) and takes it for good; false when it was closed already.
-    bool close();
+    enum class Closing { ALREADY_CLOSED, CLOSED, HOLDER_STILL_INSIDE };
+    // Refuses every waiter and later taker, waits for the holder to give the lock back
+    // (`patience` at most: a holder that never returns, blocked in Java while the machine ends,
+    // must not keep the process from ending) and keeps it for good; a holder that returns after
+    // that gives it back to no one.
+    Closing close(std::chrono::milliseconds patience = std::chrono::seconds(10));
 private:
     struct Waiter;
 
@@ -93,6 +97,8 @@ private:
     std::mutex m_queueLock;
     // Set under m_queueLock: a waiter either queues before, and is woken, or sees it.
     std::atomic<bool> m_closed{false};
+    // Once closed, a give-back keeps the lock taken, for the closer, and says so here.
+    std::atomic<bool> m_keptForTheCloser{false};
     Waiter* m_oldest = nullptr;
     Waiter* m_newest = nullptr;
 };

@@ -1,18 +1,22 @@
 #include "NativeCall.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace scenebridge {
 
 void closeLibrary()
 {
-    if (!libraryLock().close())
+    const LibraryLock::Closing closing = libraryLock().close();
+    if (closing == LibraryLock::Closing::ALREADY_CLOSED)
         return;
     // Bounded, as the close's wait for the holder is: the process must end whatever happens.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (detail::g_unlockedNatives.load() != 0 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (closing == LibraryLock::Closing::HOLDER_STILL_INSIDE || detail::g_unlockedNatives.load() != 0)
+        std::fputs(CLOSED_WITH_A_NATIVE_INSIDE, stderr);
 }
 
 namespace detail {

@@ -89,9 +89,13 @@ inline Catch<AnyException> asAny(const char* javaClass, const char* fixedMessage
 }
 
 inline constexpr const char* LIBRARY_CLOSED = "the library is closed: the virtual machine is shutting down";
+inline constexpr const char* CLOSED_WITH_A_NATIVE_INSIDE =
+    "scenebridge: a native call still runs 10 s after the virtual machine began to shut down; "
+    "the library closes without waiting further\n";
 
 // Closes the library's lock for the rest of the process, once the native inside (if any) has
-// returned and every native working without the lock has finished.
+// returned and every native working without the lock has finished (10 s at most each; past
+// that it says so on stderr and closes anyway).
 void closeLibrary();
 
 namespace detail {

@@ -188,7 +188,7 @@ TEST(LibraryLock, ClosingWaitsForTheHolderAndThenRefusesEveryone)
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(5)); // they queue and sleep
     std::atomic<bool> closed{false};
-    std::thread closer([&] { closed = lock.close(); });
+    std::thread closer([&] { closed = lock.close() == LibraryLock::Closing::CLOSED; });
     for (std::thread& waiter : waiters)
         waiter.join();
     EXPECT_EQ(refused.load(), 4) << "waiters refused while the holder still held on";
@@ -197,7 +197,21 @@ TEST(LibraryLock, ClosingWaitsForTheHolderAndThenRefusesEveryone)
     closer.join();
     EXPECT_TRUE(closed.load());
     EXPECT_FALSE(lock.lock());
-    EXPECT_FALSE(lock.close());
+    EXPECT_EQ(lock.close(), LibraryLock::Closing::ALREADY_CLOSED);
+}
+
+// A holder that never returns keeps the close no longer than its patience; the lock stays closed
+// to everyone else, and the holder can still give it back.
+TEST(LibraryLock, ClosingGivesUpOnAHolderThatNeverReturns)
+{
+    LibraryLock lock;
+    EXPECT_TRUE(lock.lock());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(lock.close(std::chrono::milliseconds(20)), LibraryLock::Closing::HOLDER_STILL_INSIDE);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+    std::thread([&] { EXPECT_FALSE(lock.lock()); }).join();
+    lock.unlock();
+    EXPECT_FALSE(lock.lock());
 }
 
 // Short and long holds on more threads than cores too, so that waiters sleep and are woken or

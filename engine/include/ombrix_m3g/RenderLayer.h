@@ -5,6 +5,7 @@
 #include <boost/weak_ptr.hpp>
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ombrix_m3g {

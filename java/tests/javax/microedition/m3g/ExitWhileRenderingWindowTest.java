@@ -58,6 +58,26 @@ public class ExitWhileRenderingWindowTest {
         return busy;
     }
 
+    // What every thread of a program that does not end is doing, Java and native frames alike.
+    private static String threadDump(long pid) throws Exception {
+        File dump = File.createTempFile("exit-threads", ".txt");
+        try {
+            Process jstack = new ProcessBuilder(new File(System.getProperty("java.home"), "bin/jstack").getPath(),
+                    "-l", Long.toString(pid)).redirectErrorStream(true).redirectOutput(dump).start();
+            if (!jstack.waitFor(30, TimeUnit.SECONDS))
+                jstack.destroyForcibly().waitFor();
+            Process gdb = new ProcessBuilder("gdb", "-batch", "-p", Long.toString(pid), "-ex", "thread apply all bt 30")
+                    .redirectErrorStream(true).redirectOutput(ProcessBuilder.Redirect.appendTo(dump)).start();
+            if (!gdb.waitFor(60, TimeUnit.SECONDS))
+                gdb.destroyForcibly().waitFor();
+            return new String(Files.readAllBytes(dump.toPath()));
+        } catch (java.io.IOException e) {
+            return "no thread dump: " + e.getMessage();
+        } finally {
+            dump.delete();
+        }
+    }
+
     // Runs the program with `args`; checks its ending and returns its output.
     private static String run(String name, String... args) throws Exception {
         File errors = Files.createTempDirectory("exit-errors").toFile();
@@ -81,9 +101,12 @@ public class ExitWhileRenderingWindowTest {
         File log = new File(errors, "output.txt");
         Process p = new ProcessBuilder(command).redirectErrorStream(true).redirectOutput(log).start();
         boolean ended = p.waitFor(120, TimeUnit.SECONDS);
-        if (!ended)
+        String threads = "";
+        if (!ended) {
+            threads = "\nthreads of the program that did not end:\n" + threadDump(p.pid());
             p.destroyForcibly().waitFor();
-        String output = new String(Files.readAllBytes(log.toPath()));
+        }
+        String output = new String(Files.readAllBytes(log.toPath())) + threads;
         String[] crashReports = errors.list((dir, file) -> file.startsWith("hs_err"));
         try {
             assertTrue(name + ": ended in time\n" + output, ended);
@@ -91,6 +114,7 @@ public class ExitWhileRenderingWindowTest {
             assertFalse(name + ": a fatal error\n" + output, output.contains("fatal error"));
             assertFalse(name + ": LLVM\n" + output, output.contains("LLVM ERROR"));
             assertFalse(name + ": a JNI warning\n" + output, output.contains("WARNING in native method"));
+            assertFalse(name + ": closed with a native inside\n" + output, output.contains("a native call still runs"));
             assertTrue(name + ": started\n" + output, output.contains("ending"));
             assertEquals(name + ": exit status\n" + output, 0, p.exitValue());
         } finally {
