@@ -58,23 +58,26 @@ public class ExitWhileRenderingWindowTest {
         return busy;
     }
 
-    // What every thread of a program that does not end is doing, Java and native frames alike.
+    // What every thread of a program that does not end is doing: Java frames by jstack, native
+    // ones by gdb where it is installed.
     private static String threadDump(long pid) throws Exception {
-        File dump = File.createTempFile("exit-threads", ".txt");
+        String java = new File(System.getProperty("java.home"), "bin/jstack").getPath();
+        return runFor(30, java, "-l", Long.toString(pid))
+                + runFor(60, "gdb", "-batch", "-p", Long.toString(pid), "-ex", "thread apply all bt 30");
+    }
+
+    // The output of `command`, stopped after `seconds`; or why it could not start.
+    private static String runFor(int seconds, String... command) throws Exception {
+        File output = File.createTempFile("exit-threads", ".txt");
         try {
-            Process jstack = new ProcessBuilder(new File(System.getProperty("java.home"), "bin/jstack").getPath(),
-                    "-l", Long.toString(pid)).redirectErrorStream(true).redirectOutput(dump).start();
-            if (!jstack.waitFor(30, TimeUnit.SECONDS))
-                jstack.destroyForcibly().waitFor();
-            Process gdb = new ProcessBuilder("gdb", "-batch", "-p", Long.toString(pid), "-ex", "thread apply all bt 30")
-                    .redirectErrorStream(true).redirectOutput(ProcessBuilder.Redirect.appendTo(dump)).start();
-            if (!gdb.waitFor(60, TimeUnit.SECONDS))
-                gdb.destroyForcibly().waitFor();
-            return new String(Files.readAllBytes(dump.toPath()));
+            Process p = new ProcessBuilder(command).redirectErrorStream(true).redirectOutput(output).start();
+            if (!p.waitFor(seconds, TimeUnit.SECONDS))
+                p.destroyForcibly().waitFor();
+            return new String(Files.readAllBytes(output.toPath()));
         } catch (java.io.IOException e) {
-            return "no thread dump: " + e.getMessage();
+            return command[0] + " did not run: " + e.getMessage() + "\n";
         } finally {
-            dump.delete();
+            output.delete();
         }
     }
 
