@@ -57,7 +57,7 @@ public:
     // (`patience` at most: a holder that never returns, blocked in Java while the machine ends,
     // must not keep the process from ending) and keeps it for good; a holder that returns after
     // that gives it back to no one.
-    Closing close(std::chrono::milliseconds patience = std::chrono::seconds(10));
+    Closing close(std::chrono::milliseconds patience);
 private:
     struct Waiter;
 

@@ -8,11 +8,13 @@ namespace scenebridge {
 
 void closeLibrary()
 {
-    const LibraryLock::Closing closing = libraryLock().close();
+    // Each wait is bounded, so that the process ends whatever a native does; the message
+    // CLOSED_WITH_A_NATIVE_INSIDE names this figure.
+    constexpr std::chrono::seconds patience(10);
+    const LibraryLock::Closing closing = libraryLock().close(patience);
     if (closing == LibraryLock::Closing::ALREADY_CLOSED)
         return;
-    // Bounded, as the close's wait for the holder is: the process must end whatever happens.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
     while (detail::g_unlockedNatives.load() != 0 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (closing == LibraryLock::Closing::HOLDER_STILL_INSIDE || detail::g_unlockedNatives.load() != 0)

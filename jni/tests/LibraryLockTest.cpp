@@ -188,7 +188,7 @@ TEST(LibraryLock, ClosingWaitsForTheHolderAndThenRefusesEveryone)
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(5)); // they queue and sleep
     std::atomic<bool> closed{false};
-    std::thread closer([&] { closed = lock.close() == LibraryLock::Closing::CLOSED; });
+    std::thread closer([&] { closed = lock.close(std::chrono::seconds(10)) == LibraryLock::Closing::CLOSED; });
     for (std::thread& waiter : waiters)
         waiter.join();
     EXPECT_EQ(refused.load(), 4) << "waiters refused while the holder still held on";
@@ -197,7 +197,7 @@ TEST(LibraryLock, ClosingWaitsForTheHolderAndThenRefusesEveryone)
     closer.join();
     EXPECT_TRUE(closed.load());
     EXPECT_FALSE(lock.lock());
-    EXPECT_EQ(lock.close(), LibraryLock::Closing::ALREADY_CLOSED);
+    EXPECT_EQ(lock.close(std::chrono::seconds(10)), LibraryLock::Closing::ALREADY_CLOSED);
 }
 
 // A holder that never returns keeps the close no longer than its patience; the lock stays closed

@@ -74,6 +74,32 @@ struct Leave {
     void (*act)(XClient&);
 };
 
+// How a start of Tesserine went: whether its first frames showed the middle bitmap, and its
+// exit status once left (-1 when it did not show, or did not end within the limit).
+struct TesserineRun {
+    bool shown;
+    int status;
+};
+
+// Starts Tesserine on `data` and leaves it by `leave` once its first frames show. Never before
+// them: the software driver leaks a window surface destroyed before its first frame, which the
+// sanitizer pass reports.
+TesserineRun showTesserineThenLeave(XClient& x, const TempDir& data, void (*leave)(XClient&),
+                                    std::chrono::milliseconds limit)
+{
+    Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
+    RgbImage image;
+    if (!waitForColour("Tesserine", sampleBitmapColour(2), 3000, image))
+        return {false, -1};
+    leave(x);
+    return {true, app.wait(limit)};
+}
+
+void closeTesserine(XClient& x)
+{
+    x.close("Tesserine");
+}
+
 TEST(WindowLifecycleTest, ExitAndCloseTakeEffectWhileTheContentLoads)
 {
     // Each request takes 3 s: the whole content would take over a minute and a half.
@@ -233,35 +259,30 @@ void writeLargeBitmap(const std::string& path, Rgb colour, std::uint64_t fileByt
 
 // Tesserine with five bitmaps of the largest size it accepts shows them and ends at once on
 // Exit or the close button; with a 100 MB bitmap it shows the others and leaves that panel
-// untextured. (Each leave comes after the first frames: the software driver leaks a window
-// surface destroyed before its first frame, which the sanitizer pass would report.)
+// untextured.
 TEST(WindowLifecycleTest, TesserineWithLargeBitmapsShowsAndLeavesAtOnce)
 {
     XClient x;
     ASSERT_TRUE(x.ok());
     const Leave leaves[] = {
         {"Exit", [](XClient& x) { x.chooseLastOptionsItem("Tesserine"); }},
-        {"close button", [](XClient& x) { x.close("Tesserine"); }},
+        {"close button", closeTesserine},
     };
     for (const Leave& leave : leaves) {
         TempDir data;
         for (int i = 0; i < 5; ++i)
             writeLargeBitmap(data.file("img" + std::to_string(i + 1) + ".bmp"), sampleBitmapColour(i));
-        Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
-        RgbImage image;
-        ASSERT_TRUE(waitForColour("Tesserine", sampleBitmapColour(2), 3000, image)) << leave.name;
-        leave.act(x);
-        EXPECT_EQ(app.wait(kPromptly), 0) << leave.name;
+        const TesserineRun run = showTesserineThenLeave(x, data, leave.act, kPromptly);
+        ASSERT_TRUE(run.shown) << leave.name;
+        EXPECT_EQ(run.status, 0) << leave.name;
     }
     TempDir data;
     writeLargeBitmap(data.file("img1.bmp"), sampleBitmapColour(0), 100u << 20);
     for (int i = 1; i < 5; ++i)
         data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
-    Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
-    RgbImage image;
-    EXPECT_TRUE(waitForColour("Tesserine", sampleBitmapColour(2), 3000, image));
-    x.close("Tesserine");
-    EXPECT_EQ(app.wait(kPromptly), 0);
+    const TesserineRun run = showTesserineThenLeave(x, data, closeTesserine, kPromptly);
+    EXPECT_TRUE(run.shown);
+    EXPECT_EQ(run.status, 0);
 }
 
 // Keys and commands given while a load runs that Exit then cancels are not acted on: the
@@ -416,13 +437,9 @@ TEST(WindowLifecycleTest, StartsBesideSavesUnderWayLeaveThemWhole)
     {
         for (int i = 0; i < 5; ++i)
             data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
-        Program tesserine({program("handscene-tesserine"), "--data-dir=" + data.path()});
-        // Left after its first frames: the software driver leaks a window surface destroyed
-        // before its first frame, which the sanitizer pass reports.
-        RgbImage image;
-        ASSERT_TRUE(waitForColour("Tesserine", sampleBitmapColour(2), 3000, image));
-        x.close("Tesserine");
-        EXPECT_EQ(tesserine.wait(std::chrono::seconds(20)), 0);
+        const TesserineRun run = showTesserineThenLeave(x, data, closeTesserine, std::chrono::seconds(20));
+        ASSERT_TRUE(run.shown);
+        EXPECT_EQ(run.status, 0);
     }
     EXPECT_TRUE(held.finish()) << "the save under way";
     const std::vector<SampleUser> users = sampleUsers();
