@@ -15,8 +15,12 @@ int LightList::addLight(const boost::shared_ptr<Light>& light, const Transform* 
     if (!light)
         throw std::invalid_argument("Graphics3D.addLight() -- light is null");
     const int index = size();
+    const int previous = light->getGLLight();
     m_lights.push_back(Entry{light, transform ? *transform : s_identityTransform});
     light->bind(GL_LIGHT0 + index, m_lights.back().transform);
+    // A light added again leaves the GL light of its earlier entry, which no light holds now.
+    if (previous != Light::UNBOUND && previous != GL_LIGHT0 + index)
+        glDisable(GLenum(previous));
     return index;
 }
 
@@ -24,23 +28,45 @@ void LightList::setLight(int index, const boost::shared_ptr<Light>& light, const
 {
     if (index < 0 || index >= size())
         throw std::out_of_range("index out of range");
+    const size_t glLightsHeld = m_lights.size();
+    const boost::shared_ptr<Light> replaced = m_lights[size_t(index)].light;
     if (light) {
         Entry& entry = m_lights[size_t(index)];
-        // The light it replaces gives up the GL light: should it come back to this entry, it
-        // must send everything again, since the new light has overwritten it.
-        if (entry.light != light)
-            entry.light->unbind();
         entry.light = light;
         entry.transform.set(transform ? *transform : s_identityTransform);
-        light->bind(GL_LIGHT0 + index, entry.transform);
     } else {
-        // The later entries move down, each to the GL light of its new index, so that a light
-        // added later finds its own GL light free; the last GL light is held by none now.
-        m_lights[size_t(index)].light->unbind();
         m_lights.erase(m_lights.begin() + index);
-        for (size_t i = size_t(index); i < m_lights.size(); ++i)
+    }
+    // A light that left the list gives up its GL light: should it come back, it must send
+    // everything again, since another light may have overwritten it.
+    if (replaced != light && !holds(*replaced))
+        replaced->unbind();
+    bindAsAdded(glLightsHeld);
+}
+
+bool LightList::holds(const Light& light) const
+{
+    return std::any_of(m_lights.begin(), m_lights.end(), [&](const Entry& e) { return e.light.get() == &light; });
+}
+
+void LightList::bindAsAdded(size_t glLightsHeld)
+{
+    // As addLight alone leaves them: entry i is GL_LIGHT0 + i, and a light at several entries
+    // holds the GL light of its last one (a light that stays where it was sends nothing again).
+    for (size_t i = 0; i < m_lights.size(); ++i) {
+        const Light* light = m_lights[i].light.get();
+        const bool last = std::none_of(m_lights.begin() + std::ptrdiff_t(i) + 1, m_lights.end(),
+                                       [&](const Entry& later) { return later.light.get() == light; });
+        if (last)
             m_lights[i].light->bind(GLenum(GL_LIGHT0 + i), m_lights[i].transform);
-        glDisable(GLenum(GL_LIGHT0 + m_lights.size()));
+    }
+    // The GL lights that no light holds any more go off.
+    for (size_t gl = 0; gl < glLightsHeld; ++gl) {
+        const bool held = std::any_of(m_lights.begin(), m_lights.end(), [&](const Entry& e) {
+            return e.light->getGLLight() == int(GL_LIGHT0 + gl);
+        });
+        if (!held)
+            glDisable(GLenum(GL_LIGHT0 + gl));
     }
 }
 

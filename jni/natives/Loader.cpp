@@ -24,11 +24,8 @@ jobjectArray peersOf(JNIEnv* env, const ObjectList& objects)
     roots.reserve(objects.size());
     for (const auto& object : objects)
         roots.push_back(object.get());
-    adoptGraph(env, roots);
     jobjectArray array = newObject3DArray(env, jsize(objects.size()));
-    for (size_t i = 0; i < objects.size(); ++i)
-        if (objects[i])
-            storeAndDelete(env, array, jsize(i), javaPeer(env, objects[i]));
+    adoptGraph(env, roots, array);
     return array;
 }
 

@@ -217,8 +217,11 @@ jobject newPeer(JNIEnv* env, Object3D& object)
     return peer;
 }
 
-// Adopts the graph of the roots; returns the first root's peer as a new local reference.
-jobject adopt(JNIEnv* env, const std::vector<Object3D*>& roots)
+// Adopts the graph of the roots; returns the first root's peer as a new local reference. With
+// `rootPeers`, each root's peer is stored at the root's index while all are still held: a new
+// peer that only this native refers to would otherwise be collectable in between, and its cell
+// released by another thread while a load, which runs without the lock, still links it.
+jobject adopt(JNIEnv* env, const std::vector<Object3D*>& roots, jobjectArray rootPeers = nullptr)
 {
     HeldPeers held(env);
     std::vector<Object3D*> pending;
@@ -246,6 +249,14 @@ jobject adopt(JNIEnv* env, const std::vector<Object3D*>& roots)
     }
     for (const auto& entry : held.peers())
         link(env, entry.second, *entry.first, neighbours);
+    if (rootPeers != nullptr) {
+        // The roots were held first, in their order, the empty ones skipped.
+        size_t heldRoot = 0;
+        for (size_t i = 0; i < roots.size(); ++i)
+            if (roots[i] != nullptr)
+                env->SetObjectArrayElement(rootPeers, jsize(i), held.peers()[heldRoot++].second);
+        stopIfPending(env);
+    }
     return held.peers().empty() ? nullptr : env->NewLocalRef(held.peers().front().second);
 }
 
@@ -270,9 +281,9 @@ jobject peerOf(JNIEnv* env, Object3D* object)
     return adopt(env, {object});
 }
 
-void adoptGraph(JNIEnv* env, const std::vector<Object3D*>& roots)
+void adoptGraph(JNIEnv* env, const std::vector<Object3D*>& roots, jobjectArray rootPeers)
 {
-    LocalRef first(env, adopt(env, roots));
+    LocalRef first(env, adopt(env, roots, rootPeers));
 }
 
 void linkNewPeer(JNIEnv* env, Object3D& object)

@@ -33,8 +33,10 @@ namespace scenebridge {
 jobject peerOf(JNIEnv* env, ombrix_m3g::Object3D* object);
 
 // Gives a peer to each object reachable from the roots that has none, and links the roots
-// and every new peer. The roots' links are rebuilt even when they have a peer.
-void adoptGraph(JNIEnv* env, const std::vector<ombrix_m3g::Object3D*>& roots);
+// and every new peer. The roots' links are rebuilt even when they have a peer. With
+// `rootPeers` (at least as long as `roots`), each root's peer is stored at its index before
+// any new peer can be collected.
+void adoptGraph(JNIEnv* env, const std::vector<ombrix_m3g::Object3D*>& roots, jobjectArray rootPeers = nullptr);
 
 // A Java constructor registered `object`'s peer: links it, unless adoptGraph is making it.
 void linkNewPeer(JNIEnv* env, ombrix_m3g::Object3D& object);

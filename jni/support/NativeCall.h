@@ -136,9 +136,9 @@ public:
     static void lockLost() { s_lockLost = true; }
 
 private:
-    // Initial-exec: read on every call, it must not cost a call to find.
+    // Initial-exec, both: read on every call, they must not cost a call to find.
     [[gnu::tls_model("initial-exec")]] static inline thread_local int s_depth = 0;
-    static inline thread_local bool s_lockLost = false;
+    [[gnu::tls_model("initial-exec")]] static inline thread_local bool s_lockLost = false;
 };
 
 struct NoEntry {

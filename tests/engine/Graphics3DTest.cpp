@@ -546,6 +546,43 @@ TEST_F(Graphics3DGl, SettingAnEmptyLightRemovesItAndTheLaterOnesMoveToTheGLLight
         EXPECT_FALSE(glIsEnabled(GLenum(GL_LIGHT0 + i))) << i;
 }
 
+// A light at several entries holds the GL light of its last one, as addLight alone leaves it;
+// the GL lights of its other entries are off.
+TEST_F(Graphics3DGl, ALightAtTwoEntriesHoldsTheGLLightOfItsLastEntryAfterEveryEdit)
+{
+    const auto b = Light::create();
+    const auto c = Light::create();
+    const auto none = boost::shared_ptr<Light>();
+    const struct {
+        const char* edits;
+        std::vector<boost::shared_ptr<Light>> added;
+        int index;
+        boost::shared_ptr<Light> set;
+        std::vector<int> enabled; // GL_LIGHT0 + i, after the lights were applied
+        int bGL, cGL;
+    } cases[] = {
+        {"[B, B], set 0 to C", {b, b}, 0, c, {1, 1}, GL_LIGHT1, GL_LIGHT0},
+        {"[B, C, B], remove 2", {b, c, b}, 2, none, {1, 1, 0}, GL_LIGHT0, GL_LIGHT1},
+        {"[B, C], set 0 to C", {b, c}, 0, c, {0, 1}, Light::UNBOUND, GL_LIGHT1},
+        {"[B, C], set 1 to B", {b, c}, 1, b, {0, 1}, GL_LIGHT1, Light::UNBOUND},
+        {"[B, B, C], remove 1", {b, b, c}, 1, none, {1, 1, 0}, GL_LIGHT0, GL_LIGHT1},
+    };
+    for (const auto& c_ : cases) {
+        SCOPED_TRACE(c_.edits);
+        g->resetLights();
+        for (const auto& light : c_.added) {
+            g->addLight(light, nullptr);
+            g->lights().applyLights(-1); // drawn between the edits
+        }
+        g->setLight(c_.index, c_.set, nullptr);
+        g->lights().applyLights(-1);
+        for (size_t i = 0; i < c_.enabled.size(); ++i)
+            EXPECT_EQ(glIsEnabled(GLenum(GL_LIGHT0 + i)) == GL_TRUE, c_.enabled[i] != 0) << "GL light " << i;
+        EXPECT_EQ(b->getGLLight(), c_.bGL);
+        EXPECT_EQ(c->getGLLight(), c_.cGL);
+    }
+}
+
 TEST_F(Graphics3DGl, LightsAreAppliedByScope)
 {
     const int scopes[] = {1, 2, 3};

@@ -476,13 +476,18 @@ TEST_F(RenderStateIndependence, ALightListDrawsAsTheSameListBuiltByAddLightAlone
             for (const auto& light : pool)
                 if (std::none_of(list.begin(), list.end(), [&](const Entry& e) { return e.light == light; }))
                     unused.push_back(light);
+            // A light already in the list, now and then: a light may hold several entries.
+            const auto anyLight = [&] {
+                return !list.empty() && dice.chance(35) ? list[size_t(dice.between(0, int(list.size()) - 1))].light
+                                                        : dice.pick(unused);
+            };
             const int what = dice.between(0, 9);
             if (what == 0) {
                 g3d.resetLights();
                 list.clear();
                 steps += " reset";
             } else if (what <= 4 && list.size() < 8) {
-                Entry e{dice.pick(unused), randomPlace(dice)};
+                Entry e{anyLight(), randomPlace(dice)};
                 g3d.addLight(e.light, &e.t);
                 list.push_back(e);
                 steps += " add";
@@ -493,7 +498,7 @@ TEST_F(RenderStateIndependence, ALightListDrawsAsTheSameListBuiltByAddLightAlone
                 steps += " remove" + std::to_string(i);
             } else if (!list.empty()) {
                 const int i = dice.between(0, int(list.size()) - 1);
-                Entry e{dice.pick(unused), randomPlace(dice)};
+                Entry e{anyLight(), randomPlace(dice)};
                 g3d.setLight(i, e.light, &e.t);
                 list[size_t(i)] = e;
                 steps += " set" + std::to_string(i);

@@ -11,7 +11,8 @@ namespace ombrix_m3g {
 
 class Light;
 
-// The lights of immediate rendering: entry i is bound to the OpenGL ES light GL_LIGHT0 + i.
+// The lights of immediate rendering: entry i is bound to the OpenGL ES light GL_LIGHT0 + i; a
+// light at several entries is bound to the GL light of its last one.
 // Each keeps the transform it was given (the identity for none), for getTransform.
 class LightList {
 public:
@@ -29,6 +30,11 @@ public:
     int size() const { return int(m_lights.size()); }
 
 private:
+    bool holds(const Light& light) const;
+    // Binds every light as addLight alone would have, after an edit, and turns off the GL
+    // lights below glLightsHeld that no light holds.
+    void bindAsAdded(size_t glLightsHeld);
+
     struct Entry {
         boost::shared_ptr<Light> light;
         Transform transform;

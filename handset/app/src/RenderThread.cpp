@@ -162,6 +162,12 @@ void RenderThread::releaseEgl()
     // until the process ends.
     if (m_eglDisplay == EGL_NO_DISPLAY)
         return;
+    // A context and surface left before their first swap keep a buffer that the software
+    // driver made when they were first made current, and that it releases only at a swap:
+    // one swap lets it go, whenever the person leaves.
+    if (m_frames == 0 && m_eglSurface != EGL_NO_SURFACE && m_eglContext != EGL_NO_CONTEXT &&
+        eglGetCurrentContext() == m_eglContext)
+        eglSwapBuffers(m_eglDisplay, m_eglSurface);
     eglMakeCurrent(m_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (m_eglContext != EGL_NO_CONTEXT)
         eglDestroyContext(m_eglDisplay, m_eglContext);

@@ -81,9 +81,7 @@ struct TesserineRun {
     int status;
 };
 
-// Starts Tesserine on `data` and leaves it by `leave` once its first frames show. Never before
-// them: the software driver leaks a window surface destroyed before its first frame, which the
-// sanitizer pass reports.
+// Starts Tesserine on `data` and leaves it by `leave` once its first frames show.
 TesserineRun showTesserineThenLeave(XClient& x, const TempDir& data, void (*leave)(XClient&),
                                     std::chrono::milliseconds limit)
 {
@@ -98,6 +96,53 @@ TesserineRun showTesserineThenLeave(XClient& x, const TempDir& data, void (*leav
 void closeTesserine(XClient& x)
 {
     x.close("Tesserine");
+}
+
+// The moments after a load at which the tests below leave a program: dense where the first
+// frames are made, then on to a second.
+const int kLeaveMoments[] = {0, 5, 10, 20, 30, 50, 75, 100, 150, 200, 300, 500, 1000};
+
+// Whatever moment a person leaves at after the content loaded (before the first frame, while
+// the first frames are drawn, later), each program ends at once with status 0: in the sanitizer
+// pass, with nothing of the driver's or its own left unreleased.
+TEST(WindowLifecycleTest, LeavingAtAnyMomentAfterTheLoadEndsCleanly)
+{
+    SampleService service;
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    const std::string user = sampleUsers()[1].name;
+    bool byClose = false;
+    for (const int moment : kLeaveMoments) {
+        byClose = !byClose;
+        SCOPED_TRACE("3DGestix left by " + std::string(byClose ? "its close button" : "Exit") + " " +
+                     std::to_string(moment) + " ms after its load");
+        TempDir data;
+        Program app({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path()});
+        ASSERT_TRUE(waitForStatus("3DGestix", user)) << "the load finished";
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment));
+        if (byClose)
+            x.close("3DGestix");
+        else
+            x.key("3DGestix", XK_F2);
+        EXPECT_EQ(app.wait(kPromptly), 0);
+    }
+    // Tesserine reads its five bitmaps as soon as its window shows.
+    TempDir data;
+    for (int i = 0; i < 5; ++i)
+        data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
+    for (const int moment : kLeaveMoments) {
+        byClose = !byClose;
+        SCOPED_TRACE("Tesserine left by " + std::string(byClose ? "its close button" : "Exit") + " " +
+                     std::to_string(moment) + " ms after its window showed");
+        Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
+        ASSERT_TRUE(waitForWindow("Tesserine"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment));
+        if (byClose)
+            closeTesserine(x);
+        else
+            x.chooseLastOptionsItem("Tesserine");
+        EXPECT_EQ(app.wait(kPromptly), 0);
+    }
 }
 
 TEST(WindowLifecycleTest, ExitAndCloseTakeEffectWhileTheContentLoads)

@@ -11,16 +11,41 @@ import java.lang.ref.Cleaner;
 final class NativeLibrary {
     private static final Cleaner CLEANER = Cleaner.create();
 
+    // The shutdown hook closes the library only once it is loaded: it may start while the
+    // static initialiser still loads it.
+    private static final Object LOADING = new Object();
+    private static boolean loaded; // guarded by LOADING
+
     static {
-        String path = System.getProperty("ombrix.scenebridge.library");
-        if (path != null && !path.isEmpty())
-            System.load(path);
-        else
-            System.loadLibrary("scenebridge");
-        // Threads that render, load or call in may still run while the process ends: once the
-        // native inside has returned, no other enters, so the graphics driver is torn down
-        // with no thread inside it. Later calls raise IllegalStateException.
-        Runtime.getRuntime().addShutdownHook(new Thread(NativeLibrary::closeN, "scenebridge shutdown"));
+        boolean closeAtShutdown;
+        synchronized (LOADING) {
+            // Threads that render, load or call in may still run while the process ends: once
+            // the native inside has returned, no other enters, so the graphics driver is torn
+            // down with no thread inside it. Later calls raise IllegalStateException.
+            try {
+                Runtime.getRuntime().addShutdownHook(new Thread(NativeLibrary::closeWhenLoaded, "scenebridge shutdown"));
+                closeAtShutdown = true;
+            } catch (IllegalStateException shuttingDown) {
+                closeAtShutdown = false;
+            }
+            String path = System.getProperty("ombrix.scenebridge.library");
+            if (path != null && !path.isEmpty())
+                System.load(path);
+            else
+                System.loadLibrary("scenebridge");
+            loaded = true;
+        }
+        // First used while the virtual machine already shuts down: closed from the start, as
+        // it would have been by the hook.
+        if (!closeAtShutdown)
+            closeN();
+    }
+
+    private static void closeWhenLoaded() {
+        synchronized (LOADING) {
+            if (loaded)
+                closeN();
+        }
     }
 
     private NativeLibrary() {

@@ -7,13 +7,27 @@ import java.util.concurrent.CountDownLatch;
 // A program whose daemon threads render, load and call in while it ends: by System.exit the
 // given milliseconds after its first frame began ("exit"), or by main returning then
 // ("return"). With "hook" it also has a shutdown hook of its own that renders, and says how that
-// went.
+// went. "first" is a program that uses the library first in its own shutdown hook, after main
+// returned, and says what that use raised.
 // Usage: ExitWhileRendering exit|return MILLIS [hook]
+//        ExitWhileRendering first
 final class ExitWhileRendering {
     private ExitWhileRendering() {
     }
 
     public static void main(String[] args) throws Exception {
+        if (args[0].equals("first")) {
+            Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                try {
+                    new Group();
+                    System.out.println("hook: made a Group");
+                } catch (Throwable e) {
+                    System.out.println("hook: " + e);
+                }
+            }));
+            System.out.println("ending");
+            return;
+        }
         final boolean exit = args[0].equals("exit");
         final long millis = Long.parseLong(args[1]);
         final World world = Scenes.world("viewer");

@@ -51,6 +51,15 @@ public class ExitWhileRenderingWindowTest {
         }
     }
 
+    // A library first used while the virtual machine shuts down is closed from the start: the
+    // use raises the library's own exception, not an error of its class's start-up.
+    @Test
+    public void aLibraryFirstUsedInAShutdownHookIsClosed() throws Exception {
+        String output = run("first use in a shutdown hook", "first");
+        assertTrue(output, output.contains(
+                "hook: java.lang.IllegalStateException: the library is closed: the virtual machine is shutting down"));
+    }
+
     private static List<Process> startBusy() throws IOException {
         List<Process> busy = new ArrayList<>();
         for (int i = 0; i < BUSY; ++i)
