@@ -58,6 +58,9 @@ void Node::alignSelf(const boost::shared_ptr<Node>& reference)
     const boost::shared_ptr<Node> root = getRoot();
     if (root != reference->getRoot())
         throw std::invalid_argument("Node.align - z-axis reference is not in the same scene graph as this node");
+    // The transforms as they are now: nodes moved since the last World pass, trees drawn only
+    // by node passes or never, and the orientations this call gave the node's ancestors.
+    root->updateToRootTransform(false, Transform());
 
     // Root coordinates into the frame the orientation acts in.
     Transform frame;

@@ -507,3 +507,58 @@ TEST(Alignment, OrphanedSubtreeAlignsAgainstItsTopLiveAncestor)
     EXPECT_THROW_EXACT(node->align(Group::create()), std::invalid_argument,
                        "Node.align - z-axis reference is not in the same scene graph as this node");
 }
+
+// align aims with the transforms as they are when it is called, whatever was refreshed before:
+// a scene never refreshed, nodes moved since the last refresh, and within one call the
+// orientations it already gave the node's ancestors.
+TEST(Alignment, AimsWithTheTransformsAsTheyAreNow)
+{
+    const struct {
+        const char* history;
+        std::function<void(Scene&)> before; // after the alignment is set, before align
+    } cases[] = {
+        {"never refreshed", [](Scene&) {}},
+        {"the parent moved since the refresh",
+         [](Scene& s) {
+             refresh(*s.root);
+             s.parent->setOrientation(70, 0, 0, 1);
+             s.parent->setTranslation(-4, 1, 0);
+         }},
+        {"the target moved since the refresh",
+         [](Scene& s) {
+             refresh(*s.root);
+             s.target->setTranslation(-3, 5, 2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.history);
+        Scene s;
+        s.placeTarget({3, 2, 0});
+        s.node->setAlignment(s.target, Node::ORIGIN, NodePtr(), Node::NONE);
+        c.before(s);
+        s.node->align(NodePtr());
+
+        const Vec3 from = applied(toRootOf(*s.node, s.root), {0, 0, 0}, 1.0f);
+        const Vec3 to = applied(toRootOf(*s.target, s.root), {0, 0, 0}, 1.0f);
+        expectNear(normalized(applied(toRootOf(*s.node, s.root), {0, 0, 1}, 0.0f)),
+                   normalized({to[0] - from[0], to[1] - from[1], to[2] - from[2]}));
+    }
+
+    // The parent turns towards one target and the node, inside it, towards another: the node
+    // is aimed through the parent's new orientation.
+    Scene s;
+    const auto far = Group::create();
+    const auto aim = Group::create();
+    s.root->addChild(far);
+    s.root->addChild(aim);
+    far->setTranslation(9, -6, 4);
+    aim->setTranslation(-5, 3, 7);
+    s.parent->setAlignment(far, Node::ORIGIN, NodePtr(), Node::NONE);
+    s.node->setAlignment(aim, Node::ORIGIN, NodePtr(), Node::NONE);
+    refresh(*s.root);
+    s.parent->align(NodePtr());
+    const Vec3 from = applied(toRootOf(*s.node, s.root), {0, 0, 0}, 1.0f);
+    const Vec3 to = applied(toRootOf(*aim, s.root), {0, 0, 0}, 1.0f);
+    expectNear(normalized(applied(toRootOf(*s.node, s.root), {0, 0, 1}, 0.0f)),
+               normalized({to[0] - from[0], to[1] - from[1], to[2] - from[2]}));
+}

@@ -16,17 +16,40 @@ public class PeerThreadsTest {
     private static final int THREADS = 4;
     private static final int CHILDREN = 200;
     private static final long RUN_MILLIS = 12_000;
+    private static final long LOAD_RUN_MILLIS = 8_000;
 
     @Test
     public void threadsWithObjectsOfTheirOwnSurviveCollections() throws InterruptedException {
+        runTogether(THREADS, 0, RUN_MILLIS);
+    }
+
+    // A load makes its peers without the library's lock: none of them may be collected, and its
+    // cell released by another thread, before the load has handed them all out.
+    @Test
+    public void loadsBesideCallersAndCollectionsKeepEveryPeer() throws InterruptedException {
+        runTogether(THREADS, 2, LOAD_RUN_MILLIS);
+    }
+
+    private static void runTogether(int workers, int loaders, long millis) throws InterruptedException {
         AtomicBoolean stop = new AtomicBoolean();
         AtomicReference<Throwable> failure = new AtomicReference<>();
         List<Thread> threads = new ArrayList<>();
-        for (int t = 0; t < THREADS; ++t)
-            threads.add(new Thread(() -> work(stop, failure)));
+        for (int t = 0; t < workers + loaders; ++t) {
+            final boolean loads = t >= workers;
+            threads.add(new Thread(() -> {
+                try {
+                    if (loads)
+                        load(stop);
+                    else
+                        work(stop);
+                } catch (Throwable e) {
+                    failure.compareAndSet(null, e);
+                }
+            }));
+        }
         threads.add(new Thread(() -> collect(stop)));
         threads.forEach(Thread::start);
-        Thread.sleep(RUN_MILLIS);
+        Thread.sleep(millis);
         stop.set(true);
         for (Thread thread : threads)
             thread.join();
@@ -34,26 +57,33 @@ public class PeerThreadsTest {
             throw new AssertionError(failure.get());
     }
 
+    // Loads a scene of many objects again and again; every object comes back as a usable peer.
+    private static void load(AtomicBoolean stop) throws java.io.IOException {
+        while (!stop.get()) {
+            Object3D[] all = Scenes.loadAll("crowd");
+            for (int i = 1; i < all.length; ++i)
+                all[i].setUserID(i);
+            for (int i = 1; i < all.length; ++i)
+                assertEquals(i, all[i].getUserID());
+        }
+    }
+
     // Reads and writes the children of a group of its own, and now and then replaces one, so
     // that dropped peers keep reaching the release queue.
-    private static void work(AtomicBoolean stop, AtomicReference<Throwable> failure) {
-        try {
-            Group group = new Group();
-            for (int i = 0; i < CHILDREN; ++i)
-                group.addChild(new Group());
-            for (int round = 0; !stop.get(); ++round) {
-                for (int i = 0; i < CHILDREN; ++i) {
-                    Node child = group.getChild(i);
-                    child.setUserID(round + i);
-                    assertEquals(round + i, child.getUserID());
-                }
-                Node replaced = group.getChild(round % CHILDREN);
-                group.removeChild(replaced);
-                group.addChild(new Group());
-                group.duplicate().getUserID();
+    private static void work(AtomicBoolean stop) {
+        Group group = new Group();
+        for (int i = 0; i < CHILDREN; ++i)
+            group.addChild(new Group());
+        for (int round = 0; !stop.get(); ++round) {
+            for (int i = 0; i < CHILDREN; ++i) {
+                Node child = group.getChild(i);
+                child.setUserID(round + i);
+                assertEquals(round + i, child.getUserID());
             }
-        } catch (Throwable e) {
-            failure.compareAndSet(null, e);
+            Node replaced = group.getChild(round % CHILDREN);
+            group.removeChild(replaced);
+            group.addChild(new Group());
+            group.duplicate().getUserID();
         }
     }
 
