@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace handscene {
@@ -58,7 +59,9 @@ bool stillNamed(int dirFd, const char* name, int fd)
 
 // Creates the new file of a save of `path` under a name no other file has, as open(..., mode)
 // creates a file, and locks it until the save closes it: a running save's file is never taken
-// for a leftover. -1 with errno when it cannot; else `created` holds the new file's status.
+// for a leftover. Where the file system keeps no locks (a network file system whose lock
+// service is down, one without lock support), the save goes on without one: removals there
+// take nothing. -1 with errno when it cannot; else `created` holds the new file's status.
 int createSaveFile(const std::string& path, mode_t mode, std::string& name, struct stat& created)
 {
     const std::string prefix = folderOf(path) + "/." + baseOf(path) + SAVE_MARKER;
@@ -73,25 +76,87 @@ int createSaveFile(const std::string& path, mode_t mode, std::string& name, stru
             return -1;
         if (fd < 0)
             continue;
-        // Between the open and the lock a remover may have locked and removed it: take another.
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &created) == 0 && created.st_nlink > 0)
+        // Between the open and the lock a remover may have locked it: it removes it, and this
+        // save takes another name.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            continue;
+        }
+        if (fstat(fd, &created) != 0) {
+            const int error = errno;
+            ::unlink(name.c_str());
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        if (created.st_nlink > 0)
             return fd;
-        ::close(fd);
+        ::close(fd); // removed by a remover that locked it first
     }
     errno = EEXIST;
     return -1;
 }
 
-// The replaced file's permission bits, never its set-ID or sticky bits, and where the process
-// may, its owner and group (else its group); a group that cannot be kept gets no bits, rather
-// than the process's own group getting them. False when the bits cannot be set.
-bool keepOwnerAndPermissions(int fd, const struct stat& created, const struct stat& old)
+// Whether a file of status `now` grants anyone access that the file of status `old` did not:
+// its owner (unless that is this process, which could write the old file) more than the old
+// owner had or, if another, more than others had; its group likewise; others more than before.
+bool grantsMoreThan(const struct stat& now, const struct stat& old)
+{
+    const auto more = [](mode_t bits, mode_t than) { return (bits & ~than) != 0; };
+    const mode_t others = old.st_mode & 07;
+    const mode_t owner = (now.st_mode >> 6) & 07;
+    const mode_t group = (now.st_mode >> 3) & 07;
+    if (now.st_uid == old.st_uid ? more(owner, (old.st_mode >> 6) & 07) : now.st_uid != geteuid() && more(owner, others))
+        return true;
+    if (now.st_gid == old.st_gid ? more(group, (old.st_mode >> 3) & 07) : more(group, others))
+        return true;
+    return more(now.st_mode & 07, others);
+}
+
+const char ACCESS_ACL[] = "system.posix_acl_access";
+
+// The access ACL of the file at `path` (following a link), empty when it has none.
+std::vector<char> accessAclOf(const std::string& path)
+{
+    std::vector<char> acl(256);
+    for (;;) {
+        const ssize_t size = getxattr(path.c_str(), ACCESS_ACL, acl.data(), acl.size());
+        if (size >= 0) {
+            acl.resize(std::size_t(size));
+            return acl;
+        }
+        if (errno != ERANGE)
+            return {};
+        const ssize_t needed = getxattr(path.c_str(), ACCESS_ACL, nullptr, 0);
+        if (needed <= 0)
+            return {};
+        acl.resize(std::size_t(needed));
+    }
+}
+
+// Gives the new file the access of the replaced one (`old`, at `oldPath`): its owner and group
+// where the process may (else its group), its permission bits, never its set-ID or sticky bits,
+// and its access ACL. What cannot be kept is narrowed, never widened: a group that cannot be
+// kept gets no bits rather than the process's own group getting them, and an ACL that cannot be
+// copied leaves the group class no bits. Where the file system refuses the bits, the save goes
+// on only if the new file grants no one more than the old file did. False when it would.
+bool keepAccess(int fd, const struct stat& created, const struct stat& old, const std::string& oldPath)
 {
     mode_t mode = old.st_mode & 0777;
     const bool sameOwners = created.st_uid == old.st_uid && created.st_gid == old.st_gid;
-    if (!sameOwners && fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0)
+    bool groupKept = true;
+    if (!sameOwners && fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
         mode &= ~mode_t(070);
-    return fchmod(fd, mode) == 0;
+        groupKept = false;
+    }
+    if (fchmod(fd, mode) != 0) {
+        struct stat now;
+        return fstat(fd, &now) == 0 && !grantsMoreThan(now, old);
+    }
+    const std::vector<char> acl = groupKept ? accessAclOf(oldPath) : std::vector<char>();
+    if (!acl.empty() && fsetxattr(fd, ACCESS_ACL, acl.data(), acl.size(), 0) != 0)
+        return fchmod(fd, mode & ~mode_t(070)) == 0; // the named entries lose their access
+    return true;
 }
 
 }
@@ -110,6 +175,33 @@ bool isSaveLeftover(const std::string& entry, std::string* name)
     return true;
 }
 
+namespace {
+
+// The leftover `name` of the folder, opened for writing, which an exclusive lock needs on file
+// systems that lock byte ranges; -1 unless it is a regular file. Its type is checked before it
+// is opened, through a descriptor that opens nothing: a FIFO or a device named like a
+// leftover is never opened, so no open blocks or wakes another process.
+int openLeftover(int dirFd, const char* name, struct stat& info)
+{
+    const int path = openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (path < 0)
+        return -1;
+    int fd = -1;
+    if (fstat(path, &info) == 0 && S_ISREG(info.st_mode)) {
+        // Opens the very file examined, whatever the name holds by now.
+        const std::string self = "/proc/self/fd/" + std::to_string(path);
+        fd = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        // A save killed after it gave its new file a read-only mode: where locks are whole-file
+        // locks, a read-only descriptor locks as well.
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ::close(path);
+    return fd;
+}
+
+}
+
 int removeSaveLeftovers(const std::string& folder, const std::function<bool(const std::string&)>& owns)
 {
     DIR* dir = opendir(folder.c_str());
@@ -121,13 +213,13 @@ int removeSaveLeftovers(const std::string& folder, const std::function<bool(cons
         if (!isSaveLeftover(entry->d_name, &name) || !owns(name))
             continue;
         // Only a regular file that no running save holds: its lock is free only once that
-        // save has ended, renamed or killed.
-        const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // save has ended, renamed or killed. Where no lock can be had at all, nothing is taken.
+        struct stat info;
+        const int fd = openLeftover(dirfd(dir), entry->d_name, info);
         if (fd < 0)
             continue;
-        struct stat info;
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            stillNamed(dirfd(dir), entry->d_name, fd) && unlinkat(dirfd(dir), entry->d_name, 0) == 0)
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(dirfd(dir), entry->d_name, fd) &&
+            unlinkat(dirfd(dir), entry->d_name, 0) == 0)
             ++removed;
         ::close(fd);
     }
@@ -185,8 +277,9 @@ DataFile::DataFile(const std::string& path, Mode mode) : m_path(path)
         return;
     }
     m_temporary = temporary;
-    const bool kept = replacesFile   ? keepOwnerAndPermissions(m_fd, created, old)
-                      : replacesLink ? fchmod(m_fd, target.st_mode & 0777) == 0
+    // A link passes on its target's access as a replaced file does.
+    const bool kept = replacesFile   ? keepAccess(m_fd, created, old, path)
+                      : replacesLink ? keepAccess(m_fd, created, target, path)
                                      : true;
     if (!kept) {
         m_failure = "cannot keep the permissions of " + path;
@@ -285,7 +378,8 @@ bool DataFile::commitSave()
     saved = saved && ::rename(m_temporary.c_str(), m_path.c_str()) == 0;
     if (!saved)
         ::unlink(m_temporary.c_str());
-    saved = ::close(m_fd) == 0 && saved;
+    // Once renamed, the synced new version is the file's, whatever the close reports.
+    ::close(m_fd);
     m_fd = -1;
     m_temporary.clear();
     return saved;

@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cstddef>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -26,6 +29,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using handscene::DataFile;
@@ -331,6 +335,7 @@ TEST(DataFileSave, AGroupThatCannotBeKeptLosesItsBitsAndALinkPassesOnItsTargets)
         {"a group the user is not in, other bits", 0, 0664, false, 0604},
         {"a link to a private file", NOBODY, 0600, true, 0600},
         {"a link to a read-only file", NOBODY, 0440, true, 0440},
+        {"a link to a file of a group the user is not in", 0, 0640, true, 0600},
     };
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to make files of another group";
@@ -408,38 +413,229 @@ TEST(DataFileSave, AnotherUserOpensNoneOfThePrivateFilesNewFiles)
 
 namespace {
 
-// From here on the process's fchmod fails with EPERM, as a file system that refuses it does.
-bool refuseFchmod()
+// From here on the process's system call `nr` fails with `error` without running, as on a file
+// system that refuses it.
+bool refuseSyscall(int nr, int error)
 {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(nr), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | __u32(error)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// Makes `path` a file of the mode with an access ACL: its owner and group as the mode says, the
+// user `named` with `namedBits`, the mask `maskBits`.
+bool setAccessAcl(const std::string& path, mode_t mode, uid_t named, unsigned namedBits, unsigned maskBits)
+{
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t perm;
+        std::uint32_t id;
+    };
+    struct {
+        std::uint32_t version = 2;
+        Entry entries[5];
+    } acl;
+    const std::uint32_t none = std::uint32_t(-1);
+    acl.entries[0] = {0x01, std::uint16_t((mode >> 6) & 7), none};
+    acl.entries[1] = {0x02, std::uint16_t(namedBits), std::uint32_t(named)};
+    acl.entries[2] = {0x04, std::uint16_t((mode >> 3) & 7), none};
+    acl.entries[3] = {0x10, std::uint16_t(maskBits), none};
+    acl.entries[4] = {0x20, std::uint16_t(mode & 7), none};
+    return setxattr(path.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) == 0;
 }
 
-// A save that cannot give its new file the replaced file's bits fails and keeps the old file.
-TEST(DataFileSave, ASaveWhoseBitsCannotBeSetFailsAndKeepsTheOldFile)
+std::string accessAcl(const std::string& path)
+{
+    char value[256];
+    const ssize_t size = getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+    return size > 0 ? std::string(value, std::size_t(size)) : std::string();
+}
+
+}
+
+// Where the file system refuses to set a new file's bits, a save whose new file grants no one
+// more than the old file did goes on; one that would grant someone more fails and keeps the old.
+TEST(DataFileSave, WhereBitsCannotBeSetASaveFailsOnlyWhenSomeoneWouldGainAccess)
+{
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool saves;
+    } cases[] = {
+        {"a private file", 0600, true},
+        {"a file its group may read", 0640, true},
+        {"a file everyone may read", 0644, true},
+        {"a file its owner may only read (root saves it)", 0400, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mode == 0400 && geteuid() != 0)
+            continue;
+        TempDirectory dir;
+        const std::string path = dir.write("gsx-4.txt", "old");
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        const int result = inChild([&] {
+            if (!refuseSyscall(__NR_fchmod, EPERM))
+                return 2;
+            std::string failure;
+            const bool saved = save(path, "new", &failure);
+            if (c.saves)
+                return saved ? 0 : 1;
+            return !saved && failure == "cannot keep the permissions of " + path ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(dir.read("gsx-4.txt"), c.saves ? "new" : "old");
+        EXPECT_EQ(statOf(path).st_mode & 07777, c.saves ? mode_t(0600) : c.mode);
+        EXPECT_TRUE(leftovers(dir.path()).empty());
+    }
+}
+
+// Where flock fails for a reason other than another holder, saves go on without the lock and
+// leave nothing, and a removal, which cannot tell a running save from a killed one, takes nothing.
+TEST(DataFileSave, WhereTheFileSystemKeepsNoLocksSavesWorkAndNothingIsTaken)
+{
+    for (const int error : {ENOLCK, EOPNOTSUPP, ENOSYS}) {
+        SCOPED_TRACE(std::strerror(error));
+        TempDirectory dir;
+        const std::string path = dir.write("img0-0.img", "old");
+        const std::string leftover = dir.write(".img0-0.img.handscene-save.Kept12", "a killed save's");
+        const int result = inChild([&] {
+            if (!refuseSyscall(__NR_flock, error))
+                return 2;
+            for (int i = 0; i < 20; ++i)
+                if (!save(path, "new " + std::to_string(i)))
+                    return 1;
+            return handscene::removeSaveLeftovers(dir.path(), [](const std::string&) { return true; }) == 0 ? 0 : 3;
+        });
+        EXPECT_EQ(result, 0) << "20 saves, then a removal that took nothing";
+        EXPECT_EQ(dir.read("img0-0.img"), "new 19");
+        EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{".img0-0.img.handscene-save.Kept12"});
+        EXPECT_TRUE(std::filesystem::exists(leftover));
+    }
+}
+
+namespace {
+
+// flock as file systems that lock byte ranges do it: an exclusive lock needs a descriptor open
+// for writing (EBADF otherwise). Off until a test turns it on.
+bool g_byteRangeFlock = false;
+
+}
+
+extern "C" int flock(int fd, int operation)
+{
+    if (!g_byteRangeFlock)
+        return int(syscall(SYS_flock, fd, operation));
+    struct flock range {};
+    range.l_type = (operation & LOCK_UN) ? F_UNLCK : (operation & LOCK_EX) ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    const int result = fcntl(fd, (operation & LOCK_NB) ? F_OFD_SETLK : F_OFD_SETLKW, &range);
+    if (result != 0 && (errno == EAGAIN || errno == EACCES))
+        errno = EWOULDBLOCK;
+    return result;
+}
+
+// Where flock locks byte ranges, the leftovers of killed saves still go with the next save.
+TEST(DataFileSave, WhereLocksAreByteRangesLeftoversOfKilledSavesStillGo)
 {
     TempDirectory dir;
-    const std::string path = dir.write("gsx-4.txt", "old");
-    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const std::string path = dir.write("img0-0.img", "old");
     const int result = inChild([&] {
-        if (!refuseFchmod())
-            return 2;
-        std::string failure;
-        return !save(path, "new", &failure) && failure == "cannot keep the permissions of " + path ? 0 : 1;
+        g_byteRangeFlock = true;
+        for (int kill = 0; kill < 5; ++kill) {
+            const pid_t child = fork();
+            if (child == 0) {
+                DataFile file(path, DataFile::Mode::Write);
+                file.writeAll("new", 3);
+                raise(SIGKILL);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+        }
+        const bool saved = save(path, "new");
+        const int removed = handscene::removeSaveLeftovers(dir.path(), [](const std::string&) { return true; });
+        return saved && removed == 0 ? 0 : 1;
     });
-    EXPECT_EQ(result, 0) << "refused with \"cannot keep the permissions of " << path << "\"";
-    EXPECT_EQ(dir.read("gsx-4.txt"), "old");
-    EXPECT_EQ(statOf(path).st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(dir.read("img0-0.img"), "new");
     EXPECT_TRUE(leftovers(dir.path()).empty());
+}
+
+// A FIFO named like a leftover is never opened: a writer waiting in open() for a reader goes on
+// waiting.
+TEST(DataFileSave, TheRemovalOpensNoFifoNamedLikeALeftover)
+{
+    TempDirectory dir;
+    const std::string fifo = dir.path() + "/.img0-0.img.handscene-save.FIFOAB";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        _exit(fd >= 0 ? 0 : 1);
+    }
+    // Once the writer waits in open().
+    std::string wchan;
+    for (int i = 0; i < 500 && wchan != "wait_for_partner"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream("/proc/" + std::to_string(writer) + "/wchan") >> wchan;
+    }
+    EXPECT_EQ(handscene::removeSaveLeftovers(dir.path(), [](const std::string&) { return true; }), 0);
+    ASSERT_TRUE(save(dir.path() + "/img0-0.img", "new"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int status = 0;
+    EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the writer still waits";
+    kill(writer, SIGKILL);
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// A save whose new version took the name reports success, whatever the close reports after.
+TEST(DataFileSave, ASaveWhoseNewVersionIsInPlaceReportsSuccess)
+{
+    TempDirectory dir;
+    const std::string path = dir.write("gsx-2.txt", "old");
+    const int result = inChild([&] {
+        if (!refuseSyscall(__NR_close, EIO))
+            return 2;
+        return save(path, "new") ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0) << "reported saved";
+    EXPECT_EQ(dir.read("gsx-2.txt"), "new");
+}
+
+// A link to a file of another group, and a file with an access ACL: the new file grants no one
+// access the old one did not (as root, which may keep any owner).
+TEST(DataFileSave, LinksAndAclsGiveNoOneAccessThroughASave)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files of another group";
+    TempDirectory dir;
+    const std::string target = dir.write("elsewhere.img", "old");
+    ASSERT_EQ(chown(target.c_str(), NOBODY, 50), 0); // nobody:staff
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    const std::string link = dir.path() + "/img0-0.img";
+    std::filesystem::create_symlink(target, link);
+    ASSERT_TRUE(save(link, "new"));
+    const struct stat saved = statOf(link);
+    EXPECT_TRUE(S_ISREG(saved.st_mode));
+    EXPECT_EQ(saved.st_uid, NOBODY);
+    EXPECT_EQ(saved.st_gid, gid_t(50)) << "the target's group, not the saver's";
+    EXPECT_EQ(saved.st_mode & 07777, mode_t(0640));
+
+    const std::string withAcl = dir.write("gsx-1.txt", "old");
+    if (!setAccessAcl(withAcl, 0600, 1 /* daemon */, 4, 4))
+        GTEST_SKIP() << "the file system here keeps no ACLs";
+    const std::string before = accessAcl(withAcl);
+    ASSERT_TRUE(save(withAcl, "new"));
+    EXPECT_EQ(dir.read("gsx-1.txt"), "new");
+    EXPECT_EQ(accessAcl(withAcl), before) << "the replaced file's access ACL";
+    EXPECT_EQ(statOf(withAcl).st_mode & 07777, mode_t(0640)) << "the group class is the ACL's mask";
 }
