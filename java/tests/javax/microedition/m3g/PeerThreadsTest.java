@@ -16,21 +16,24 @@ public class PeerThreadsTest {
     private static final int THREADS = 4;
     private static final int CHILDREN = 200;
     private static final long RUN_MILLIS = 12_000;
-    private static final long LOAD_RUN_MILLIS = 8_000;
+    private static final long LOAD_RUN_MILLIS = Long.getLong("ombrix.peers.loadMillis", 8_000);
 
     @Test
     public void threadsWithObjectsOfTheirOwnSurviveCollections() throws InterruptedException {
-        runTogether(THREADS, 0, RUN_MILLIS);
+        runTogether(THREADS, 0, RUN_MILLIS, 5);
     }
 
     // A load makes its peers without the library's lock: none of them may be collected, and its
-    // cell released by another thread, before the load has handed them all out.
+    // cell released by another thread, before the load has handed them all out. (Run longer
+    // with -Dombrix.peers.loadMillis=N.)
     @Test
     public void loadsBesideCallersAndCollectionsKeepEveryPeer() throws InterruptedException {
-        runTogether(THREADS, 2, LOAD_RUN_MILLIS);
+        runTogether(THREADS, 2, LOAD_RUN_MILLIS, 0);
     }
 
-    private static void runTogether(int workers, int loaders, long millis) throws InterruptedException {
+    // Beside `workers` and `loaders`, a thread collects, then sleeps `pause` to 5 * `pause` + 20
+    // ms (none for 0: back to back, so that collections keep landing inside loads).
+    private static void runTogether(int workers, int loaders, long millis, int pause) throws InterruptedException {
         AtomicBoolean stop = new AtomicBoolean();
         AtomicReference<Throwable> failure = new AtomicReference<>();
         List<Thread> threads = new ArrayList<>();
@@ -47,7 +50,7 @@ public class PeerThreadsTest {
                 }
             }));
         }
-        threads.add(new Thread(() -> collect(stop)));
+        threads.add(new Thread(() -> collect(stop, pause)));
         threads.forEach(Thread::start);
         Thread.sleep(millis);
         stop.set(true);
@@ -87,12 +90,14 @@ public class PeerThreadsTest {
         }
     }
 
-    private static void collect(AtomicBoolean stop) {
+    private static void collect(AtomicBoolean stop, int pause) {
         Random random = new Random(184);
         while (!stop.get()) {
             System.gc();
+            if (pause == 0)
+                continue;
             try {
-                Thread.sleep(5 + random.nextInt(20));
+                Thread.sleep(pause + random.nextInt(4 * pause + 20));
             } catch (InterruptedException e) {
                 return;
             }
