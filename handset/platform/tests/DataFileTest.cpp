@@ -77,6 +77,42 @@ std::string fileOfMode(const TempDirectory& dir, const std::string& name, mode_t
     return path;
 }
 
+// Starts `kills` saves of `path`, each in a process killed between its write and its rename;
+// whether each was killed.
+bool killSavesMidway(const std::string& path, int kills)
+{
+    for (int kill = 0; kill < kills; ++kill) {
+        const pid_t child = fork();
+        if (child == 0) {
+            DataFile file(path, DataFile::Mode::Write);
+            file.writeAll("new", 3);
+            raise(SIGKILL);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFSIGNALED(status))
+            return false;
+    }
+    return true;
+}
+
+// A file `name` holding "old", nobody's, of the group and mode (as root).
+bool fileOf(const TempDirectory& dir, const std::string& name, gid_t group, mode_t mode)
+{
+    const std::string path = dir.write(name, "old");
+    return chown(path.c_str(), NOBODY, group) == 0 && chmod(path.c_str(), mode) == 0;
+}
+
+// A link `name` to such a file `target` in the same folder.
+bool linkToFileOf(const TempDirectory& dir, const std::string& name, const std::string& target, gid_t group,
+                  mode_t mode)
+{
+    if (!fileOf(dir, target, group, mode))
+        return false;
+    std::filesystem::create_symlink(dir.path() + "/" + target, dir.path() + "/" + name);
+    return true;
+}
+
 // Runs `body` as an ordinary user: in a child that gives up root for nobody when the tests run
 // as root (the folder becomes nobody's first), else right here. Its result, or -1.
 int asOrdinaryUser(const TempDirectory& dir, const std::function<int()>& body)
@@ -166,17 +202,7 @@ TEST(DataFileSave, LeftoversOfKilledSavesGoWithTheNextSaveOfTheName)
 {
     TempDirectory dir;
     const std::string path = dir.write("img0-0.img", "old");
-    for (int kill = 0; kill < 20; ++kill) {
-        const pid_t child = fork();
-        if (child == 0) {
-            DataFile file(path, DataFile::Mode::Write);
-            file.writeAll("new", 3);
-            raise(SIGKILL);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
-    }
+    ASSERT_TRUE(killSavesMidway(path, 20));
     EXPECT_EQ(leftovers(dir.path()).size(), 1u) << "each save removed the one before it left";
     EXPECT_EQ(dir.read("img0-0.img"), "old");
     ASSERT_TRUE(save(path, "new"));
@@ -343,11 +369,10 @@ TEST(DataFileSave, AGroupThatCannotBeKeptLosesItsBitsAndALinkPassesOnItsTargets)
         SCOPED_TRACE(c.name);
         TempDirectory dir;
         const std::string path = dir.path() + "/gsx-1.txt";
-        const std::string target = dir.write(c.link ? "elsewhere.txt" : "gsx-1.txt", "old");
-        ASSERT_EQ(chown(target.c_str(), NOBODY, c.group), 0);
-        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
         if (c.link)
-            std::filesystem::create_symlink(target, path);
+            ASSERT_TRUE(linkToFileOf(dir, "gsx-1.txt", "elsewhere.txt", c.group, c.mode));
+        else
+            ASSERT_TRUE(fileOf(dir, "gsx-1.txt", c.group, c.mode));
         const int result = asOrdinaryUser(dir, [&] {
             umask(022);
             if (!save(path, "new"))
@@ -550,17 +575,7 @@ TEST(DataFileSave, WhereLocksAreByteRangesLeftoversOfKilledSavesStillGo)
     const std::string path = dir.write("img0-0.img", "old");
     const int result = inChild([&] {
         g_byteRangeFlock = true;
-        for (int kill = 0; kill < 5; ++kill) {
-            const pid_t child = fork();
-            if (child == 0) {
-                DataFile file(path, DataFile::Mode::Write);
-                file.writeAll("new", 3);
-                raise(SIGKILL);
-            }
-            int status = 0;
-            waitpid(child, &status, 0);
-        }
-        const bool saved = save(path, "new");
+        const bool saved = killSavesMidway(path, 5) && save(path, "new");
         const int removed = handscene::removeSaveLeftovers(dir.path(), [](const std::string&) { return true; });
         return saved && removed == 0 ? 0 : 1;
     });
@@ -618,11 +633,8 @@ TEST(DataFileSave, LinksAndAclsGiveNoOneAccessThroughASave)
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to make files of another group";
     TempDirectory dir;
-    const std::string target = dir.write("elsewhere.img", "old");
-    ASSERT_EQ(chown(target.c_str(), NOBODY, 50), 0); // nobody:staff
-    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     const std::string link = dir.path() + "/img0-0.img";
-    std::filesystem::create_symlink(target, link);
+    ASSERT_TRUE(linkToFileOf(dir, "img0-0.img", "elsewhere.img", 50 /* staff */, 0640));
     ASSERT_TRUE(save(link, "new"));
     const struct stat saved = statOf(link);
     EXPECT_TRUE(S_ISREG(saved.st_mode));
