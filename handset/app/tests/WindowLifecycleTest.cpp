@@ -226,10 +226,9 @@ TEST(WindowLifecycleTest, ASecondStartFindsTheFirstInAWindowManagersFrame)
     TempDir secondData;
     XClient x;
     ASSERT_TRUE(x.ok());
-    // The first instance draws nothing (its service is unreachable): the software driver leaks a
-    // buffer of a window reparented while it draws, and the instance check needs only the window.
-    Program first({program("handscene"), "--service-host=127.0.0.1:9", "--data-dir=" + data.path()});
-    ASSERT_TRUE(waitForStatus("3DGestix", "Loading failed"));
+    // Reparented while it draws.
+    Program first({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path()});
+    ASSERT_TRUE(waitForStatus("3DGestix", sampleUsers()[1].name));
     ASSERT_TRUE(x.reparentIntoFrame("3DGestix"));
     Program second({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + secondData.path()});
     EXPECT_EQ(second.wait(std::chrono::seconds(20)), 0);
