@@ -1,4 +1,5 @@
 #include "handscene/platform/DataFile.h"
+#include "SaveAccess.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace handscene {
@@ -95,68 +95,6 @@ int createSaveFile(const std::string& path, mode_t mode, std::string& name, stru
     }
     errno = EEXIST;
     return -1;
-}
-
-// Whether a file of status `now` grants anyone access that the file of status `old` did not:
-// its owner (unless that is this process, which could write the old file) more than the old
-// owner had or, if another, more than others had; its group likewise; others more than before.
-bool grantsMoreThan(const struct stat& now, const struct stat& old)
-{
-    const auto more = [](mode_t bits, mode_t than) { return (bits & ~than) != 0; };
-    const mode_t others = old.st_mode & 07;
-    const mode_t owner = (now.st_mode >> 6) & 07;
-    const mode_t group = (now.st_mode >> 3) & 07;
-    if (now.st_uid == old.st_uid ? more(owner, (old.st_mode >> 6) & 07) : now.st_uid != geteuid() && more(owner, others))
-        return true;
-    if (now.st_gid == old.st_gid ? more(group, (old.st_mode >> 3) & 07) : more(group, others))
-        return true;
-    return more(now.st_mode & 07, others);
-}
-
-const char ACCESS_ACL[] = "system.posix_acl_access";
-
-// The access ACL of the file at `path` (following a link), empty when it has none.
-std::vector<char> accessAclOf(const std::string& path)
-{
-    std::vector<char> acl(256);
-    for (;;) {
-        const ssize_t size = getxattr(path.c_str(), ACCESS_ACL, acl.data(), acl.size());
-        if (size >= 0) {
-            acl.resize(std::size_t(size));
-            return acl;
-        }
-        if (errno != ERANGE)
-            return {};
-        const ssize_t needed = getxattr(path.c_str(), ACCESS_ACL, nullptr, 0);
-        if (needed <= 0)
-            return {};
-        acl.resize(std::size_t(needed));
-    }
-}
-
-// Gives the new file the access of the replaced one (`old`, at `oldPath`): its owner and group
-// where the process may (else its group), its permission bits, never its set-ID or sticky bits,
-// and its access ACL. What cannot be kept is narrowed, never widened: a group that cannot be
-// kept gets no bits rather than the process's own group getting them, and an ACL that cannot be
-// copied leaves the group class no bits. Where the file system refuses the bits, the save goes
-// on only if the new file grants no one more than the old file did. False when it would.
-bool keepAccess(int fd, const struct stat& created, const struct stat& old, const std::string& oldPath)
-{
-    mode_t mode = old.st_mode & 0777;
-    const bool sameOwners = created.st_uid == old.st_uid && created.st_gid == old.st_gid;
-    bool groupKept = true;
-    if (!sameOwners && fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
-        mode &= ~mode_t(070);
-        groupKept = false;
-    }
-    if (fchmod(fd, mode) != 0) {
-        struct stat now;
-        return fstat(fd, &now) == 0 && !grantsMoreThan(now, old);
-    }
-    const std::vector<char> acl = groupKept ? accessAclOf(oldPath) : std::vector<char>();
-    if (!acl.empty() && fsetxattr(fd, ACCESS_ACL, acl.data(), acl.size(), 0) != 0)
-        return fchmod(fd, mode & ~mode_t(070)) == 0; // the named entries lose their access
-    return true;
 }
 
 }
