@@ -2,6 +2,7 @@
 #include "handscene/app/Commands.h"
 #include "handscene/app/Shell.h"
 #include "handscene/platform/HeadlessBackend.h"
+#include "handscene/platform/NamedMutex.h"
 
 #include "handscene/app/CarouselMeshes.h"
 #include "handscene/app/WebClient.h"
@@ -55,6 +56,17 @@ protected:
         shell->windowManager().waitServingSent(
             [&] { return done() || std::chrono::steady_clock::now() > deadline; });
         return done();
+    }
+    // True once no turn is pending and the last one has been taken: the render thread counts
+    // a step off before taking it, both under the turn mutex, so holding that mutex once after
+    // the counters reach zero waits for the last step.
+    bool turnsSettle()
+    {
+        StepCounters& counters = shell->counters();
+        if (!serveUntil([&] { return counters.nextUserSteps == 0 && counters.prevUserSteps == 0; }))
+            return false;
+        NamedMutex::Lock turn(*NamedMutex::open(TURN_MUTEX), kPatience);
+        return turn.held();
     }
     void key(unsigned message, std::intptr_t lParam)
     {
@@ -296,11 +308,10 @@ TEST_F(ShellFixture, TurnsBackToTheStartKeepTheCarouselDrawingAndNaming)
         startWeb(nullptr, users);
         ASSERT_NE(shell->carousel(), nullptr);
         const int start = shell->carousel()->currentUser();
-        StepCounters& counters = shell->counters();
         for (const auto& group : c.groups) {
             for (std::intptr_t pressed : group)
                 key(WM_KEYDOWN, pressed);
-            EXPECT_TRUE(serveUntil([&] { return counters.nextUserSteps == 0 && counters.prevUserSteps == 0; }));
+            EXPECT_TRUE(turnsSettle());
         }
         EXPECT_EQ(shell->carousel()->currentUser(), start);
         // Frames go on being drawn, and the next turn still names its user.

@@ -1,3 +1,4 @@
+#include "DrainHook.h"
 #include "FakeAccelerometer.h"
 #include "RecordingWindow.h"
 #include "TempDirectory.h"
@@ -13,6 +14,7 @@
 #include <sstream>
 
 using namespace handscene;
+using handscene_test::beforeDrain;
 using handscene_test::RecordingWindow;
 using handscene_test::TempDirectory;
 using ombrix_test::FakeAccelerometer;
@@ -26,6 +28,8 @@ namespace {
 const Strings kSetupLines = {"+++\r", "atsi,2\r", "atsi,8\r", "atsi,14\r", "atmf\r"};
 const Strings kConnected = {"Connecting to Accelermeter...", "Connected to Accelermeter.",
                             "Accelermeter in fast mode now.", "Reading accelermeter..."};
+// A hang-up while reading: -EIO.
+const std::string kReadFailure = "-5: Failed to read Accelermeter. Please reset it!";
 
 // Held level: y's offset makes -0.2 g level.
 const Bytes kLevel = FakeAccelerometer::frameForG(0.0, -0.2, 1.0);
@@ -67,10 +71,10 @@ TEST_F(SensorEndToEnd, SetsUpTheSensorReadsItAndReportsAHangUp)
     append(stream, kLevel, 50);
     sensor.send(stream);
     sensor.hangUp();
-    ASSERT_TRUE(window.waitForStatus("-5: Failed to read Accelermeter. Please reset it!"));
+    ASSERT_TRUE(window.waitForStatus(kReadFailure));
     EXPECT_EQ(sensor.setupLines(), kSetupLines);
     EXPECT_EQ(sensor.streamStarts(), 1);
-    EXPECT_EQ(window.statuses(), concat(kConnected, {"-5: Failed to read Accelermeter. Please reset it!"}));
+    EXPECT_EQ(window.statuses(), concat(kConnected, {kReadFailure}));
     EXPECT_EQ(window.commands(), std::vector<int>{kConnectSensorCommand});
     EXPECT_TRUE(window.keys().empty());
 }
@@ -100,7 +104,7 @@ TEST_F(SensorEndToEnd, TiltFramesGiveKeysAtTheRingIndices)
 
     ASSERT_TRUE(window.waitForKeys(6));
     sensor.hangUp();
-    ASSERT_TRUE(window.waitForStatus("-5: Failed to read Accelermeter. Please reset it!"));
+    ASSERT_TRUE(window.waitForStatus(kReadFailure));
     EXPECT_EQ(window.keys(), (Keys{kKeyPrevUser, kKeyNextItem, kKeyNextItem, kKeyNextItem, kKeyNextUser, kKeyPrevItem}));
 }
 
@@ -224,22 +228,40 @@ TEST_F(SensorEndToEnd, ShutdownWhileSettingUp)
     EXPECT_EQ(sensor.streamStarts(), 0);
 }
 
-struct SetupFailureCase {
-    // The link is held in this status call while the terminal goes, so the hang-up falls
-    // between the same two of its steps however slowly either side runs.
-    std::string hangUpAtStatus;
+struct HangUpCase {
+    // Where the terminal goes: while the link is held in this status call, or inside its n-th
+    // wait for written bytes to drain (the bytes are out, the write has not returned). Either
+    // way the hang-up falls between the same two of the link's steps however slowly either
+    // side runs.
+    std::string atStatus;
+    int inDrain;
     Strings statuses;
+    // Only a link that was reading asks for a new connection.
+    std::vector<int> commands;
 };
 
-class SensorSetupFailure : public SensorEndToEnd, public ::testing::WithParamInterface<SetupFailureCase> {};
-
-TEST_P(SensorSetupFailure, EndsTheLinkWithoutAskingForAnother)
+void PrintTo(const HangUpCase& c, std::ostream* out)
 {
-    window.onStatus([this](const std::string& text) {
-        if (text == GetParam().hangUpAtStatus) {
-            EXPECT_TRUE(sensor.hangUpNow(20s));
-        }
+    if (c.inDrain > 0)
+        *out << "inside drain " << c.inDrain;
+    else
+        *out << "at \"" << c.atStatus << '"';
+}
+
+class SensorHangUp : public SensorEndToEnd, public ::testing::WithParamInterface<HangUpCase> {
+protected:
+    void TearDown() override { beforeDrain(0, {}); }
+};
+
+TEST_P(SensorHangUp, EndsTheLinkWithTheStatusOfTheStepItFellIn)
+{
+    const auto hangUp = [this] { EXPECT_TRUE(sensor.hangUpNow(20s)); };
+    window.onStatus([&](const std::string& text) {
+        if (text == GetParam().atStatus)
+            hangUp();
     });
+    if (GetParam().inDrain > 0)
+        beforeDrain(GetParam().inDrain, hangUp);
     control.connectSensor(window);
     ASSERT_TRUE(window.waitForStatus(GetParam().statuses.back()));
     // That link has ended: "Connect Sensor" may start another at once.
@@ -247,16 +269,23 @@ TEST_P(SensorSetupFailure, EndsTheLinkWithoutAskingForAnother)
     ASSERT_TRUE(window.waitForStatus("Failed to connect"));
     control.shutdown();
     EXPECT_EQ(window.statuses(), concat(GetParam().statuses, {"Connecting to Accelermeter...", "Failed to connect"}));
-    EXPECT_TRUE(window.commands().empty());
-    EXPECT_EQ(sensor.streamStarts(), 0);
+    EXPECT_EQ(window.commands(), GetParam().commands);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SensorSetupFailure, ::testing::Values(
-    // The terminal goes once the port is open: the set-up lines and the fast-mode line fail.
-    SetupFailureCase{"Connected to Accelermeter.", {"Connecting to Accelermeter...", "Connected to Accelermeter.", "Failed to put ACC in fast mode"}},
-    // It goes after the fast-mode line: writing the start byte fails.
-    SetupFailureCase{"Reading accelermeter...", {"Connecting to Accelermeter...", "Connected to Accelermeter.",
-                                                 "Accelermeter in fast mode now.", "Reading accelermeter...", "Failed to start reading ACC"}}));
+const Strings kUntilFastMode = {"Connecting to Accelermeter...", "Connected to Accelermeter.", "Failed to put ACC in fast mode"};
+const Strings kUntilStart = {"Connecting to Accelermeter...", "Connected to Accelermeter.", "Accelermeter in fast mode now.",
+                             "Reading accelermeter...", "Failed to start reading ACC"};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SensorHangUp, ::testing::Values(
+    // Once the port is open, or after any set-up line went out: the fast-mode line fails.
+    HangUpCase{"Connected to Accelermeter.", 0, kUntilFastMode, {}},
+    HangUpCase{"", 1, kUntilFastMode, {}},
+    HangUpCase{"", 4, kUntilFastMode, {}},
+    // After the fast-mode line went out, or once reading is announced: the start byte fails.
+    HangUpCase{"", 5, kUntilStart, {}},
+    HangUpCase{"Reading accelermeter...", 0, kUntilStart, {}},
+    // After the start byte went out: the first read fails, and a new link is asked for.
+    HangUpCase{"", 6, concat(kConnected, {kReadFailure}), {kConnectSensorCommand}}));
 
 TEST(SensorControl, DeviceThatCannotBeOpened)
 {

@@ -1,3 +1,5 @@
+#include "DrainHook.h"
+
 #include "handscene/SerialPort.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 using handscene::SerialPort;
+using handscene_test::beforeDrain;
 using namespace std::chrono_literals;
 
 namespace {
@@ -27,16 +30,24 @@ constexpr auto kPatience = 20s;
 // too, so that settings can be read back and the terminal outlives the port's closes.
 class PtyPair : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { openPair(); }
+    void TearDown() override { closePair(); }
+
+    void openPair()
     {
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         path = ptsname(master);
     }
-    void TearDown() override
+    void closePair()
     {
         if (master >= 0)
             close(master);
         close(slave);
+    }
+    void hangUp()
+    {
+        close(master);
+        master = -1;
     }
 
     void farSends(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
@@ -158,13 +169,33 @@ TEST_F(PtyPair, PurgeDropsWhatWasReceived)
 TEST_F(PtyPair, HangUpFailsTheReadAndClosesThePort)
 {
     ASSERT_EQ(port.open(path, 57600), 0);
-    close(master);
-    master = -1;
+    hangUp();
     uint8_t buffer[4];
     EXPECT_EQ(port.read(buffer, 4), -EIO);
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(port.read(buffer, 4), -EBADF) << "a closed port fails at once";
     EXPECT_EQ(port.writeString("x"), -EBADF);
+}
+
+// A hang-up before a write fails the write; one after its bytes went out, while the write
+// waits for the line to send them, leaves the write counted and fails the next read. Either
+// way the port ends up closed with -EIO.
+TEST_F(PtyPair, AHangUpAroundAWriteFailsTheWriteOrTheReadAfterIt)
+{
+    ASSERT_EQ(port.open(path, 57600), 0);
+    hangUp();
+    EXPECT_EQ(port.writeByte('4'), -EIO);
+    EXPECT_FALSE(port.isOpen());
+
+    closePair();
+    openPair();
+    ASSERT_EQ(port.open(path, 57600), 0);
+    beforeDrain(1, [this] { hangUp(); });
+    EXPECT_EQ(port.writeString("atmf\r"), 5);
+    EXPECT_TRUE(port.isOpen());
+    uint8_t byte;
+    EXPECT_EQ(port.readByte(&byte), -EIO);
+    EXPECT_FALSE(port.isOpen());
 }
 
 TEST_F(PtyPair, InterruptEndsAWaitingRead)
