@@ -4,6 +4,7 @@
 #include "handscene/app/WebClient.h"
 #include "handscene/platform/DataFile.h"
 #include "handscene/platform/HeadlessBackend.h"
+#include "handscene/platform/TerminationRequests.h"
 
 #include <cstdio>
 #include <exception>
@@ -19,6 +20,8 @@ int removeLeftoverSaves(const std::string& dataDir)
 
 int runProgram(int argc, char** argv, ShellConfig (*build)(const Settings&))
 {
+    // Before any thread starts, so that each of them leaves SIGTERM to the watch below.
+    holdTerminationRequests();
     Settings settings;
     try {
         settings = Settings::fromCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -49,6 +52,8 @@ int runProgram(int argc, char** argv, ShellConfig (*build)(const Settings&))
     };
     SensorControl sensor(settings.dataDir, settings.serialDevice);
     Shell shell(std::move(config), settings, *backend, sensor);
+    // SIGTERM leaves as Exit does, releasing what the program made, whenever it comes.
+    const TerminationWatch terminations([&shell] { return shell.requestExit(); });
     const int code = shell.run();
     std::fflush(stdout);
     return code;

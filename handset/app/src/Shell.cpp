@@ -278,6 +278,15 @@ bool Shell::exitRequested() const
     });
 }
 
+bool Shell::requestExit()
+{
+    const WindowId window = m_mainWindow;
+    if (window == 0)
+        return false;
+    m_windows.post({window, WM_COMMAND, IDM_EXIT, 0});
+    return true;
+}
+
 std::string Shell::statusText() const
 {
     std::lock_guard<std::mutex> lock(m_statusMutex);

@@ -68,11 +68,25 @@ std::string readFile(const std::string& path)
 
 }
 
-// A way of leaving a program, as a user does it.
+// A way of leaving a program, as a user (or the system) does it.
 struct Leave {
     const char* name;
-    void (*act)(XClient&);
+    void (*act)(XClient&, Program&);
 };
+
+const Leave kGestixLeaves[] = {
+    {"Exit", [](XClient& x, Program&) { x.key("3DGestix", XK_F2); }},
+    {"its close button", [](XClient& x, Program&) { x.close("3DGestix"); }},
+    {"SIGTERM", [](XClient&, Program& app) { app.terminate(); }},
+};
+
+const Leave kTesserineLeaves[] = {
+    {"Exit", [](XClient& x, Program&) { x.chooseLastOptionsItem("Tesserine"); }},
+    {"its close button", [](XClient& x, Program&) { x.close("Tesserine"); }},
+    {"SIGTERM", [](XClient&, Program& app) { app.terminate(); }},
+};
+
+const Leave& closeTesserine = kTesserineLeaves[1];
 
 // How a start of Tesserine went: whether its first frames showed the middle bitmap, and its
 // exit status once left (-1 when it did not show, or did not end within the limit).
@@ -82,20 +96,14 @@ struct TesserineRun {
 };
 
 // Starts Tesserine on `data` and leaves it by `leave` once its first frames show.
-TesserineRun showTesserineThenLeave(XClient& x, const TempDir& data, void (*leave)(XClient&),
-                                    std::chrono::milliseconds limit)
+TesserineRun showTesserineThenLeave(XClient& x, const TempDir& data, const Leave& leave, std::chrono::milliseconds limit)
 {
     Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
     RgbImage image;
     if (!waitForColour("Tesserine", sampleBitmapColour(2), 3000, image))
         return {false, -1};
-    leave(x);
+    leave.act(x, app);
     return {true, app.wait(limit)};
-}
-
-void closeTesserine(XClient& x)
-{
-    x.close("Tesserine");
 }
 
 // The moments after a load at which the tests below leave a program: dense where the first
@@ -111,19 +119,17 @@ TEST(WindowLifecycleTest, LeavingAtAnyMomentAfterTheLoadEndsCleanly)
     XClient x;
     ASSERT_TRUE(x.ok());
     const std::string user = sampleUsers()[1].name;
-    bool byClose = false;
+    // The ways of leaving take turns, so that each meets early and late moments.
+    std::size_t turn = 0;
     for (const int moment : kLeaveMoments) {
-        byClose = !byClose;
-        SCOPED_TRACE("3DGestix left by " + std::string(byClose ? "its close button" : "Exit") + " " +
-                     std::to_string(moment) + " ms after its load");
+        const Leave& leave = kGestixLeaves[turn++ % std::size(kGestixLeaves)];
+        SCOPED_TRACE("3DGestix left by " + std::string(leave.name) + " " + std::to_string(moment) +
+                     " ms after its load");
         TempDir data;
         Program app({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path()});
         ASSERT_TRUE(waitForStatus("3DGestix", user)) << "the load finished";
         std::this_thread::sleep_for(std::chrono::milliseconds(moment));
-        if (byClose)
-            x.close("3DGestix");
-        else
-            x.key("3DGestix", XK_F2);
+        leave.act(x, app);
         EXPECT_EQ(app.wait(kPromptly), 0);
     }
     // Tesserine reads its five bitmaps as soon as its window shows.
@@ -131,38 +137,31 @@ TEST(WindowLifecycleTest, LeavingAtAnyMomentAfterTheLoadEndsCleanly)
     for (int i = 0; i < 5; ++i)
         data.write("img" + std::to_string(i + 1) + ".bmp", sampleBitmap(i));
     for (const int moment : kLeaveMoments) {
-        byClose = !byClose;
-        SCOPED_TRACE("Tesserine left by " + std::string(byClose ? "its close button" : "Exit") + " " +
-                     std::to_string(moment) + " ms after its window showed");
+        const Leave& leave = kTesserineLeaves[turn++ % std::size(kTesserineLeaves)];
+        SCOPED_TRACE("Tesserine left by " + std::string(leave.name) + " " + std::to_string(moment) +
+                     " ms after its window showed");
         Program app({program("handscene-tesserine"), "--data-dir=" + data.path()});
         ASSERT_TRUE(waitForWindow("Tesserine"));
         std::this_thread::sleep_for(std::chrono::milliseconds(moment));
-        if (byClose)
-            closeTesserine(x);
-        else
-            x.chooseLastOptionsItem("Tesserine");
+        leave.act(x, app);
         EXPECT_EQ(app.wait(kPromptly), 0);
     }
 }
 
-TEST(WindowLifecycleTest, ExitAndCloseTakeEffectWhileTheContentLoads)
+TEST(WindowLifecycleTest, LeavingTakesEffectWhileTheContentLoads)
 {
     // Each request takes 3 s: the whole content would take over a minute and a half.
     const SampleService service = slowService(std::chrono::seconds(3));
     XClient x;
     ASSERT_TRUE(x.ok());
-    const Leave leaves[] = {
-        {"Exit soft key", [](XClient& x) { x.key("3DGestix", XK_F2); }},
-        {"close button", [](XClient& x) { x.close("3DGestix"); }},
-    };
-    for (const Leave& leave : leaves) {
+    for (const Leave& leave : kGestixLeaves) {
         TempDir data;
         const std::size_t before = service.paths().size();
         Program app({program("handscene"), "--service-host=" + service.host(), "--data-dir=" + data.path()});
         ASSERT_TRUE(waitForWindow("3DGestix")) << leave.name;
         // Left in the middle of a transfer.
         waitForARequest(service, before);
-        leave.act(x);
+        leave.act(x, app);
         EXPECT_EQ(app.wait(kPromptly), 0) << leave.name;
         EXPECT_TRUE(std::filesystem::is_empty(data.path())) << leave.name << ": no thumbnail was cached";
     }
@@ -308,15 +307,11 @@ TEST(WindowLifecycleTest, TesserineWithLargeBitmapsShowsAndLeavesAtOnce)
 {
     XClient x;
     ASSERT_TRUE(x.ok());
-    const Leave leaves[] = {
-        {"Exit", [](XClient& x) { x.chooseLastOptionsItem("Tesserine"); }},
-        {"close button", closeTesserine},
-    };
-    for (const Leave& leave : leaves) {
+    for (const Leave& leave : kTesserineLeaves) {
         TempDir data;
         for (int i = 0; i < 5; ++i)
             writeLargeBitmap(data.file("img" + std::to_string(i + 1) + ".bmp"), sampleBitmapColour(i));
-        const TesserineRun run = showTesserineThenLeave(x, data, leave.act, kPromptly);
+        const TesserineRun run = showTesserineThenLeave(x, data, leave, kPromptly);
         ASSERT_TRUE(run.shown) << leave.name;
         EXPECT_EQ(run.status, 0) << leave.name;
     }

@@ -119,6 +119,12 @@ int Program::wait(std::chrono::milliseconds limit)
     return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
 }
 
+void Program::terminate()
+{
+    if (m_pid != 0 && !exited())
+        kill(m_pid, SIGTERM);
+}
+
 bool Program::exited()
 {
     if (m_done || m_pid == 0)

@@ -31,6 +31,8 @@ public:
     bool started() const { return m_pid != 0; }
     // The exit code, or -1 when the program did not end in time or ended by a signal.
     int wait(std::chrono::milliseconds limit);
+    // Asks the program to end, as the system does (SIGTERM).
+    void terminate();
 
 private:
     bool exited();

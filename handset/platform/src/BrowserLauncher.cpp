@@ -1,5 +1,6 @@
 #include "handscene/platform/BrowserLauncher.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -23,21 +24,33 @@ bool safeUrl(const std::string& url)
     return true;
 }
 
-// Descriptors that libraries open without close-on-exec stay out of the browser as well.
-class StandardDescriptorsOnly {
+// The browser starts clean: descriptors that libraries open without close-on-exec stay out of
+// it, and it holds back no signal that the program holds back (SIGTERM waits for its watch).
+class CleanStart {
 public:
-    StandardDescriptorsOnly()
+    CleanStart()
     {
         posix_spawn_file_actions_init(&m_actions);
         posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
+        posix_spawnattr_init(&m_attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&m_attributes, &none);
+        posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK);
     }
-    ~StandardDescriptorsOnly() { posix_spawn_file_actions_destroy(&m_actions); }
-    StandardDescriptorsOnly(const StandardDescriptorsOnly&) = delete;
-    StandardDescriptorsOnly& operator=(const StandardDescriptorsOnly&) = delete;
-    const posix_spawn_file_actions_t* get() const { return &m_actions; }
+    ~CleanStart()
+    {
+        posix_spawnattr_destroy(&m_attributes);
+        posix_spawn_file_actions_destroy(&m_actions);
+    }
+    CleanStart(const CleanStart&) = delete;
+    CleanStart& operator=(const CleanStart&) = delete;
+    const posix_spawn_file_actions_t* actions() const { return &m_actions; }
+    const posix_spawnattr_t* attributes() const { return &m_attributes; }
 
 private:
     posix_spawn_file_actions_t m_actions;
+    posix_spawnattr_t m_attributes;
 };
 
 }
@@ -51,8 +64,8 @@ int launchBrowser(const std::string& command, const std::string& url, long waitM
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    const StandardDescriptorsOnly descriptors;
-    const int error = posix_spawnp(&pid, program.c_str(), descriptors.get(), nullptr, argv, environ);
+    const CleanStart start;
+    const int error = posix_spawnp(&pid, program.c_str(), start.actions(), start.attributes(), argv, environ);
     if (error != 0) {
         std::printf("Failed to start IE:%d\n", error);
         std::fflush(stdout);

@@ -1,4 +1,5 @@
 #include "handscene/platform/BrowserLauncher.h"
+#include "handscene/platform/TerminationRequests.h"
 
 #include "InheritedDescriptors.h"
 
@@ -102,6 +103,25 @@ TEST(BrowserLauncherTest, TheBrowserGetsOnlyTheStandardDescriptors)
     fds << std::ifstream(browser.file("fds")).rdbuf();
     EXPECT_NE(fds.str().find(" 2 -> "), std::string::npos) << fds.str();
     EXPECT_EQ(ombrix_test::inheritedDescriptors(fds.str()), "");
+}
+
+TEST(BrowserLauncherTest, TheBrowserHoldsBackNoSignalThatTheProgramHolds)
+{
+    // Not a shell script: the shell itself lets every signal through as it starts.
+    FakeBrowser browser;
+    const std::string command = browser.file("perl-browser");
+    std::ofstream(command) << "#!/usr/bin/perl\nopen(my $in, '<', '/proc/self/status');\n"
+                           << "open(my $out, '>', '" << browser.file("blocked") << "');\n"
+                           << "while (<$in>) { print $out $_ if /^SigBlk/ }\n";
+    chmod(command.c_str(), 0755);
+    // On a thread of its own, as the program's threads hold SIGTERM back.
+    std::thread([&] {
+        holdTerminationRequests();
+        EXPECT_EQ(launchBrowser(command, "http://x/", 10000), BROWSER_ENDED);
+    }).join();
+    std::stringstream blocked;
+    blocked << std::ifstream(browser.file("blocked")).rdbuf();
+    EXPECT_EQ(blocked.str(), "SigBlk:\t0000000000000000\n");
 }
 
 TEST(BrowserQueueTest, OpensOneAfterAnotherWhileTheCallerGoesOn)

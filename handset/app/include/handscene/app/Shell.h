@@ -75,6 +75,9 @@ public:
     std::string statusText() const;
     // Exit (or the window's close) waits in the queue.
     bool exitRequested() const;
+    // Any thread: asks the program to leave as Exit does; false while there is no main window
+    // to ask.
+    bool requestExit();
     // Browser launches of the video key (the address), for whoever watches.
     std::function<void(const std::string&)> onBrowserLaunch;
 
