@@ -2,6 +2,7 @@
 // owners, modes and folders, and after saves killed midway.
 #include "handscene/platform/DataFile.h"
 
+#include "ChildProcess.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -254,11 +255,7 @@ namespace {
 // Runs `body` in a child process; its exit status, or -1 when it did not exit.
 int inChild(const std::function<int()>& body)
 {
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(body());
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = ombrix_test::waitStatusOfChild(body);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

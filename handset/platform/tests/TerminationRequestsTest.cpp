@@ -1,14 +1,14 @@
 #include "handscene/platform/TerminationRequests.h"
 
+#include "ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <thread>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace handscene;
@@ -17,15 +17,7 @@ namespace {
 
 // Signals act on a whole process: each case runs in a child of its own, which reports by its
 // exit code, or ends by the signal.
-int statusOfChild(const std::function<int()>& body)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(body());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
+using ombrix_test::waitStatusOfChild;
 
 constexpr int kNotCalled = 3;
 constexpr int kStillRunning = 4;
@@ -62,19 +54,19 @@ bool endedBySigterm(int status) { return WIFSIGNALED(status) && WTERMSIG(status)
 
 TEST(TerminationWatchTest, TheFirstRequestAsksTheProgramAndTheSecondEndsIt)
 {
-    const int asked = statusOfChild([] { return requestThenLinger(true, false); });
+    const int asked = waitStatusOfChild([] { return requestThenLinger(true, false); });
     EXPECT_TRUE(WIFEXITED(asked) && WEXITSTATUS(asked) == 0) << "status " << asked;
-    EXPECT_TRUE(endedBySigterm(statusOfChild([] { return requestThenLinger(true, true); })));
+    EXPECT_TRUE(endedBySigterm(waitStatusOfChild([] { return requestThenLinger(true, true); })));
 }
 
 TEST(TerminationWatchTest, AProgramThatCannotLeaveYetEndsAtOnce)
 {
-    EXPECT_TRUE(endedBySigterm(statusOfChild([] { return requestThenLinger(false, false); })));
+    EXPECT_TRUE(endedBySigterm(waitStatusOfChild([] { return requestThenLinger(false, false); })));
 }
 
 TEST(TerminationWatchTest, ARequestBeforeTheWatchIsTakenWhenItStarts)
 {
-    const int status = statusOfChild([] {
+    const int status = waitStatusOfChild([] {
         holdTerminationRequests();
         kill(getpid(), SIGTERM);
         std::atomic<int> calls{0};
@@ -86,7 +78,7 @@ TEST(TerminationWatchTest, ARequestBeforeTheWatchIsTakenWhenItStarts)
 
 TEST(TerminationWatchTest, ARequestAfterTheWatchFindsTheProgramLeaving)
 {
-    const int status = statusOfChild([] {
+    const int status = waitStatusOfChild([] {
         holdTerminationRequests();
         std::atomic<int> calls{0};
         { const TerminationWatch watch([&] { return ++calls > 0; }); }
