@@ -3,12 +3,12 @@
 #include "ombrix_m3g/MathFunctions.h"
 #include "ombrix_m3g/Node.h"
 
-#include <boost/pointer_cast.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace ombrix_m3g {
 
@@ -26,46 +26,69 @@ bool targetVector(int target, float* v)
     return true;
 }
 
-Transform toRootOf(Node& node)
+// The transform from the root of the node's tree down to the node as the tree stands now,
+// composed top-down as a refresh of the cached ones composes it. `path` is scratch space.
+Transform currentToRoot(const boost::shared_ptr<Node>& node, std::vector<boost::shared_ptr<Node>>& path)
 {
-    Transform t;
-    node.getToRootTransform(t);
-    return t;
+    path.clear();
+    for (boost::shared_ptr<Node> at = node, parent = at->getParent(); parent; at = parent, parent = at->getParent())
+        path.push_back(at);
+    Transform toRoot; // the root's own transform never enters
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        toRoot.postMultiply((*it)->updateCompositeTransform());
+    return toRoot;
 }
 
 }
 
+// Each node is aimed with the transforms as they are at its turn, without refreshing (or
+// reading) the cached ones: the walk goes top-down and carries each node's transform to the
+// root, its parent's times its own, so orientations given earlier in this call are seen at
+// once; a reference is composed along its own path. One product a node, however the tree is
+// shaped.
 void Node::align(boost::shared_ptr<Node> reference)
 {
+    const boost::shared_ptr<Node> top = self();
     if (!reference)
-        reference = boost::static_pointer_cast<Node>(shared_from_this());
-    // Pre-order over the subtree, without recursion.
-    std::vector<boost::shared_ptr<Node>> pending{boost::static_pointer_cast<Node>(shared_from_this())};
+        reference = top;
+    std::vector<boost::shared_ptr<Node>> path;
+    // toRoots[i] is the transform to the root of a node on the way down; a pending node names
+    // its parent's entry, and the entries past it belong to earlier siblings' finished subtrees.
+    std::vector<Transform> toRoots;
+    const boost::shared_ptr<Node> topParent = getParent();
+    toRoots.push_back(topParent ? currentToRoot(topParent, path) : Transform());
+    std::vector<std::pair<boost::shared_ptr<Node>, std::size_t>> pending{{top, 0}};
     while (!pending.empty()) {
-        const boost::shared_ptr<Node> node = pending.back();
+        const boost::shared_ptr<Node> node = pending.back().first;
+        const std::size_t parentEntry = pending.back().second;
         pending.pop_back();
-        node->alignSelf(reference);
+        toRoots.resize(parentEntry + 1);
+        node->alignSelf(reference, toRoots[parentEntry], path);
         ChildLock lock(node->m_childLock);
+        if (node->m_children.empty())
+            continue;
+        Transform toRoot; // identity for the tree's root
+        if (node != top || topParent) {
+            toRoot.set(toRoots[parentEntry]);
+            toRoot.postMultiply(node->updateCompositeTransform());
+        }
+        toRoots.push_back(toRoot);
         for (auto it = node->m_children.rbegin(); it != node->m_children.rend(); ++it)
-            pending.push_back(*it);
+            pending.emplace_back(*it, toRoots.size() - 1);
     }
 }
 
-void Node::alignSelf(const boost::shared_ptr<Node>& reference)
+void Node::alignSelf(const boost::shared_ptr<Node>& reference, const Transform& parentToRoot,
+                     std::vector<boost::shared_ptr<Node>>& path)
 {
     if (m_zTarget == NONE && m_yTarget == NONE)
         return;
     const boost::shared_ptr<Node> root = getRoot();
     if (root != reference->getRoot())
         throw std::invalid_argument("Node.align - z-axis reference is not in the same scene graph as this node");
-    // The transforms as they are now: nodes moved since the last World pass, trees drawn only
-    // by node passes or never, and the orientations this call gave the node's ancestors.
-    root->updateToRootTransform(false, Transform());
 
     // Root coordinates into the frame the orientation acts in.
-    Transform frame;
-    if (boost::shared_ptr<Node> parent = getParent())
-        parent->getToRootTransform(frame);
+    Transform frame(parentToRoot);
     float translation[3];
     getTranslation(translation);
     frame.postTranslate(translation[0], translation[1], translation[2]);
@@ -81,7 +104,7 @@ void Node::alignSelf(const boost::shared_ptr<Node>& reference)
             throw std::runtime_error("Node.align - z-axis reference is not in the same scene graph as this node");
         if (zReference.get() == this)
             throw std::runtime_error("Node.align - z-axis reference is aligned to itself or a decendent");
-        zToRoot = toRootOf(*zReference);
+        zToRoot = currentToRoot(zReference, path);
         float v[4];
         if (!targetVector(m_zTarget, v))
             throw std::runtime_error("Node.align -- internal error encountered. Invalid zTarget");
@@ -124,7 +147,7 @@ void Node::alignSelf(const boost::shared_ptr<Node>& reference)
         throw std::runtime_error("Node.align - y-axis reference is not in the same scene graph as this node");
     if (yReference.get() == this)
         throw std::runtime_error("Node.align - y-axis reference is aligned to itself or a decendent");
-    const Transform yToRoot = zReference && yReference == zReference ? zToRoot : toRootOf(*yReference);
+    const Transform yToRoot = zReference && yReference == zReference ? zToRoot : currentToRoot(yReference, path);
     float v[4];
     if (!targetVector(m_yTarget, v))
         throw std::runtime_error("Node.align -- internal error encountered. Invalid yTarget");

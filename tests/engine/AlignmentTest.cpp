@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using ombrix_m3g::Camera;
 using ombrix_m3g::Group;
@@ -561,4 +562,56 @@ TEST(Alignment, AimsWithTheTransformsAsTheyAreNow)
     const Vec3 to = applied(toRootOf(*aim, s.root), {0, 0, 0}, 1.0f);
     expectNear(normalized(applied(toRootOf(*s.node, s.root), {0, 0, 1}, 0.0f)),
                normalized({to[0] - from[0], to[1] - from[1], to[2] - from[2]}));
+}
+
+// In every shape of tree, each node aimed at an origin ends up facing it in the tree as align
+// leaves it: its ancestors turned before it and it is measured through their new orientations,
+// and a target that moved with an ancestor's turn is aimed at where it went.
+TEST(Alignment, EveryNodeOfATreeFacesItsTarget)
+{
+    enum Shape { CHAIN, BUSHY, FLAT };
+    for (const Shape shape : {CHAIN, BUSHY, FLAT}) {
+        SCOPED_TRACE(shape == CHAIN ? "a chain" : shape == BUSHY ? "four children a node" : "siblings");
+        auto world = World::create();
+        auto camera = Camera::create();
+        camera->setTranslation(3, 4, 20);
+        world->addChild(camera);
+        auto top = Group::create(); // turned and scaled unevenly: a frame that is not the root's
+        top->setOrientation(35, 1, 1, 0);
+        top->setScale(1, 2, 0.5f);
+        world->addChild(top);
+        const int count = shape == FLAT ? 20 : 40;
+        std::vector<boost::shared_ptr<Group>> nodes;
+        boost::shared_ptr<Group> marker = Group::create(); // moves with the first node's turn
+        marker->setTranslation(-2, 1, 6);
+        for (int i = 0; i < count; ++i) {
+            auto node = Group::create();
+            node->setTranslation(0.5f * float(i % 3) - 0.5f, 0.25f, i % 2 ? 0.75f : -0.5f);
+            const boost::shared_ptr<Node> parent = i == 0 || shape == FLAT ? boost::shared_ptr<Node>(top)
+                                                   : shape == CHAIN       ? nodes[std::size_t(i - 1)]
+                                                                          : nodes[std::size_t((i - 1) / 4)];
+            parent->addChild(node);
+            nodes.push_back(node);
+        }
+        nodes[0]->addChild(marker);
+        for (int i = 0; i < count; ++i) {
+            const NodePtr target = i == 0 ? NodePtr() : shape == FLAT ? NodePtr(nodes[std::size_t((i + 1) % count)])
+                                                                      : NodePtr(marker);
+            nodes[std::size_t(i)]->setAlignment(target, Node::ORIGIN, NodePtr(), Node::NONE);
+        }
+
+        world->align(camera);
+
+        for (int i = 0; i < count; ++i) {
+            SCOPED_TRACE("node " + std::to_string(i));
+            Node& node = *nodes[std::size_t(i)];
+            const NodePtr target = i == 0        ? NodePtr(camera)
+                                   : shape == FLAT ? NodePtr(nodes[std::size_t((i + 1) % count)])
+                                                   : NodePtr(marker);
+            const Vec3 from = applied(toRootOf(node, world), {0, 0, 0}, 1.0f);
+            const Vec3 to = applied(toRootOf(*target, world), {0, 0, 0}, 1.0f);
+            expectNear(normalized(applied(toRootOf(node, world), {0, 0, 1}, 0.0f)),
+                       normalized({to[0] - from[0], to[1] - from[1], to[2] - from[2]}), 1e-3f);
+        }
+    }
 }

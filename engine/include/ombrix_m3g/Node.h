@@ -122,7 +122,10 @@ private:
     static void collectPickables(const boost::shared_ptr<Node>& node, int scope,
                                  std::vector<boost::shared_ptr<Node>>& pending,
                                  std::vector<boost::shared_ptr<Mesh>>& pickList);
-    void alignSelf(const boost::shared_ptr<Node>& reference);
+    // This node's own alignment, under a parent whose transform to the root is `parentToRoot`;
+    // `path` is scratch space.
+    void alignSelf(const boost::shared_ptr<Node>& reference, const Transform& parentToRoot,
+                   std::vector<boost::shared_ptr<Node>>& path);
     void storeAlignment(const boost::shared_ptr<Node>& zRef, int zTarget, const boost::shared_ptr<Node>& yRef,
                         int yTarget);
 
