@@ -52,20 +52,34 @@ std::vector<char> accessAclOf(const std::string& path)
 
 bool keepAccess(int fd, const struct stat& created, const struct stat& old, const std::string& oldPath)
 {
+    // Every step grants no one more than the old file did: the file changes hands only once its
+    // new owner would hold no more than before, and its group class gets bits only with the
+    // ACL that limits them (before it, they would be the owning group's, which the ACL may shut
+    // out).
     mode_t mode = old.st_mode & 0777;
+    const mode_t noGroup = mode & ~mode_t(070);
     const bool sameOwners = created.st_uid == old.st_uid && created.st_gid == old.st_gid;
     bool groupKept = true;
-    if (!sameOwners && fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
-        mode &= ~mode_t(070);
-        groupKept = false;
+    if (!sameOwners) {
+        struct stat handedOver = created;
+        handedOver.st_uid = old.st_uid;
+        handedOver.st_gid = old.st_gid;
+        if (grantsMoreThan(handedOver, old) && fchmod(fd, noGroup) != 0)
+            return false;
+        if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
+            mode = noGroup;
+            groupKept = false;
+        }
     }
-    if (fchmod(fd, mode) != 0) {
+    const std::vector<char> acl = groupKept ? accessAclOf(oldPath) : std::vector<char>();
+    if (fchmod(fd, acl.empty() ? mode : noGroup) != 0) {
         struct stat now;
         return fstat(fd, &now) == 0 && !grantsMoreThan(now, old);
     }
-    const std::vector<char> acl = groupKept ? accessAclOf(oldPath) : std::vector<char>();
-    if (!acl.empty() && fsetxattr(fd, ACCESS_ACL, acl.data(), acl.size(), 0) != 0)
-        return fchmod(fd, mode & ~mode_t(070)) == 0; // the named entries lose their access
+    // Where the ACL cannot be set, the named entries lose their access: the group class keeps
+    // no bits.
+    if (!acl.empty())
+        fsetxattr(fd, ACCESS_ACL, acl.data(), acl.size(), 0);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -22,12 +23,14 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -387,52 +390,6 @@ TEST(DataFileSave, AGroupThatCannotBeKeptLosesItsBitsAndALinkPassesOnItsTargets)
     }
 }
 
-// While root saves its private file again and again, the user nobody, watching the folder, opens
-// every save's new file it sees: it must open none.
-TEST(DataFileSave, AnotherUserOpensNoneOfThePrivateFilesNewFiles)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to watch as another user";
-    TempDirectory dir;
-    const std::string path = dir.write("img1-0.img", "old");
-    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    int stop[2];
-    ASSERT_EQ(pipe(stop), 0);
-    const pid_t watcher = fork();
-    if (watcher == 0) {
-        close(stop[1]);
-        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
-            _exit(255);
-        fcntl(stop[0], F_SETFL, O_NONBLOCK);
-        int opened = 0;
-        char byte = 0;
-        while (read(stop[0], &byte, 1) < 0) {
-            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-                if (!handscene::isSaveLeftover(entry.path().filename().string(), nullptr))
-                    continue;
-                const int fd = open(entry.path().c_str(), O_RDONLY);
-                if (fd >= 0) {
-                    ++opened;
-                    close(fd);
-                }
-            }
-        }
-        _exit(std::min(opened, 254));
-    }
-    close(stop[0]);
-    int saved = 0;
-    for (int i = 0; i < 300; ++i)
-        saved += save(path, "secret " + std::to_string(i)) ? 1 : 0;
-    close(stop[1]);
-    int status = 0;
-    waitpid(watcher, &status, 0);
-    EXPECT_EQ(saved, 300);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "new files the watcher opened";
-    EXPECT_EQ(statOf(path).st_mode & 07777, mode_t(0600));
-}
-
 namespace {
 
 // From here on the process's system call `nr` fails with `error` without running, as on a file
@@ -481,6 +438,222 @@ std::string accessAcl(const std::string& path)
     return size > 0 ? std::string(value, std::size_t(size)) : std::string();
 }
 
+}
+
+namespace {
+
+const gid_t STAFF = 50;
+
+struct User {
+    const char* name;
+    uid_t uid;
+    gid_t gid;
+};
+
+// Runs `body` as `user` (with no other groups) in a child; its result, or -1.
+int asUser(const User& user, const std::function<int()>& body)
+{
+    return inChild([&] {
+        return setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0 ? body() : 255;
+    });
+}
+
+// What `user` may open the file at `path` (or a link's target) for: 1 reading, 2 writing.
+int accessOf(const User& user, const std::string& path)
+{
+    return asUser(user, [&] {
+        int may = 0;
+        for (const int flags : {O_RDONLY, O_WRONLY}) {
+            const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                may |= flags == O_RDONLY ? 1 : 2;
+                close(fd);
+            }
+        }
+        return may;
+    });
+}
+
+// A file of nobody's at `name` (or, with `link`, a link there to such a file) holding "old", of
+// the group and mode; with `acl`, its access ACL also lets the user daemon read, its own group
+// being shut out (user::rw-, user:daemon:r--, group::---, mask::r--, other::---). False where it
+// cannot be made (the ACL, on a file system that keeps none).
+bool fileForAccess(const TempDirectory& dir, const std::string& name, gid_t group, mode_t mode, bool acl, bool link)
+{
+    const std::string target = link ? "elsewhere.txt" : name;
+    if (!(link ? linkToFileOf(dir, name, target, group, mode) : fileOf(dir, name, group, mode)))
+        return false;
+    return !acl || setAccessAcl(dir.path() + "/" + target, 0600, 1, 4, 4);
+}
+
+const User WATCHERS[] = {
+    {"its owner", NOBODY, NOBODY},
+    {"a member of staff", 1001, STAFF},
+    {"daemon", 1, 1},
+    {"anyone else", 1002, 1002},
+};
+
+// Set while a test looks at every step of a save: called with the descriptor that each fchmod,
+// fchown and fsetxattr has just changed.
+std::function<void(int)> g_afterAccessStep;
+
+long accessStep(long result, int fd)
+{
+    const int error = errno;
+    if (g_afterAccessStep)
+        g_afterAccessStep(fd);
+    errno = error;
+    return result;
+}
+
+}
+
+extern "C" int fchmod(int fd, mode_t mode)
+{
+    return int(accessStep(syscall(SYS_fchmod, fd, mode), fd));
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group)
+{
+    return int(accessStep(syscall(SYS_fchown, fd, owner, group), fd));
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
+{
+    return int(accessStep(syscall(SYS_fsetxattr, fd, name, value, size, flags), fd));
+}
+
+// After each step that changes a save's new file (its owner, its bits, its ACL), each user may
+// open the new file for no more than the old file allowed: a file whose ACL shuts its own group
+// out, a link to one, a file its owner may only read (which root saves), a file of a group.
+TEST(DataFileSave, AtNoStepDoesASavesNewFileGrantAnyoneMoreThanTheOldFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files of other owners and open them as their users";
+    const struct {
+        const char* name;
+        gid_t group;
+        mode_t mode;
+        bool acl;
+        bool link;
+    } cases[] = {
+        {"an ACL that shuts the group out", STAFF, 0600, true, false},
+        {"a link to a file of such an ACL", STAFF, 0600, true, true},
+        {"a file its owner may only read", NOBODY, 0440, false, false},
+        {"a file of another group that it may read", STAFF, 0640, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0) << "the watchers may look in";
+        const std::string path = dir.path() + "/gsx-1.txt";
+        if (!fileForAccess(dir, "gsx-1.txt", c.group, c.mode, c.acl, c.link)) {
+            ADD_FAILURE() << "the file could not be made (or the file system here keeps no ACLs)";
+            continue;
+        }
+        std::vector<int> before;
+        for (const User& user : WATCHERS)
+            before.push_back(accessOf(user, path));
+        int steps = 0;
+        std::string gained;
+        g_afterAccessStep = [&](int fd) {
+            char name[4096];
+            const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name - 1);
+            ASSERT_GT(length, 0);
+            ++steps;
+            for (std::size_t u = 0; u < std::size(WATCHERS); ++u)
+                if (const int more = accessOf(WATCHERS[u], std::string(name, std::size_t(length))) & ~before[u])
+                    gained += "step " + std::to_string(steps) + ": " + WATCHERS[u].name + (more & 2 ? " writes" : " reads") + "\n";
+        };
+        const bool saved = save(path, "new");
+        g_afterAccessStep = nullptr;
+        EXPECT_TRUE(saved);
+        EXPECT_GT(steps, 0);
+        EXPECT_EQ(gained, "");
+        for (std::size_t u = 0; u < std::size(WATCHERS); ++u)
+            EXPECT_EQ(accessOf(WATCHERS[u], path), before[u]) << WATCHERS[u].name << ", once saved";
+    }
+}
+
+// While root saves a file again and again, a user whom the file shuts out watches the folder and
+// opens each save's new file as soon as it appears: it must open none.
+TEST(DataFileSave, AUserTheFileShutsOutOpensNoneOfItsNewFiles)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to watch as another user";
+    const struct {
+        const char* name;
+        bool acl;
+        bool link;
+        User watcher;
+    } cases[] = {
+        {"root's private file", false, false, {"nobody", NOBODY, NOBODY}},
+        {"a file whose ACL shuts its group out", true, false, {"a member of staff", 1001, STAFF}},
+        {"a link to such a file", true, true, {"a member of staff", 1001, STAFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const std::string path = dir.path() + "/img1-0.img";
+        if (c.acl) {
+            if (!fileForAccess(dir, "img1-0.img", STAFF, 0600, true, c.link)) {
+                ADD_FAILURE() << "the file could not be made (or the file system here keeps no ACLs)";
+                continue;
+            }
+        } else {
+            ASSERT_EQ(chmod(dir.write("img1-0.img", "old").c_str(), 0600), 0);
+        }
+        int stop[2];
+        int ready[2];
+        ASSERT_EQ(pipe(stop), 0);
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t watcher = fork();
+        if (watcher == 0) {
+            close(stop[1]);
+            const User& who = c.watcher;
+            if (setgroups(0, nullptr) != 0 || setgid(who.gid) != 0 || setuid(who.uid) != 0)
+                _exit(255);
+            const int events = inotify_init1(IN_CLOEXEC);
+            if (events < 0 || inotify_add_watch(events, dir.path().c_str(), IN_CREATE) < 0)
+                _exit(254);
+            if (write(ready[1], "w", 1) != 1) // watching from now on
+                _exit(253);
+            int opened = 0;
+            pollfd watched[2] = {{events, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            alignas(inotify_event) char buffer[8192];
+            while (poll(watched, 2, -1) > 0 && !(watched[1].revents & (POLLIN | POLLHUP))) {
+                const ssize_t length = read(events, buffer, sizeof buffer);
+                for (ssize_t at = 0; at < length;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                    if (event->len == 0 || !handscene::isSaveLeftover(event->name, nullptr))
+                        continue;
+                    const int fd = open((dir.path() + "/" + event->name).c_str(), O_RDONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        ++opened;
+                        close(fd);
+                    }
+                }
+            }
+            _exit(std::min(opened, 250));
+        }
+        close(stop[0]);
+        close(ready[1]);
+        char watching = 0;
+        EXPECT_EQ(read(ready[0], &watching, 1), 1) << "the watcher watches";
+        close(ready[0]);
+        int saved = 0;
+        for (int i = 0; i < 300; ++i)
+            saved += save(path, "secret " + std::to_string(i)) ? 1 : 0;
+        close(stop[1]);
+        int status = 0;
+        waitpid(watcher, &status, 0);
+        EXPECT_EQ(saved, 300);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "new files the watcher opened";
+        EXPECT_EQ(accessOf(c.watcher, path), 0) << "the saved file";
+    }
 }
 
 // Where the file system refuses to set a new file's bits, a save whose new file grants no one
