@@ -115,6 +115,25 @@ bool isSaveLeftover(const std::string& entry, std::string* name)
 
 namespace {
 
+// Opens the file examined through `path` (an O_PATH descriptor of the entry `name` of the folder,
+// of status `examined`) with `flags`. Through /proc, which reopens that very file; where /proc is
+// not mounted (a container, a chroot), by name, not following a link and without waiting, and
+// kept only if it is the file examined.
+int reopen(int dirFd, const char* name, int path, const struct stat& examined, int flags)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(path);
+    int fd = ::open(self.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    fd = openat(dirFd, name, flags | O_NOFOLLOW);
+    struct stat opened;
+    if (fd >= 0 && !(fstat(fd, &opened) == 0 && sameFile(opened, examined))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The leftover `name` of the folder, opened for writing, which an exclusive lock needs on file
 // systems that lock byte ranges; -1 unless it is a regular file. Its type is checked before it
 // is opened, through a descriptor that opens nothing: a FIFO or a device named like a
@@ -126,13 +145,11 @@ int openLeftover(int dirFd, const char* name, struct stat& info)
         return -1;
     int fd = -1;
     if (fstat(path, &info) == 0 && S_ISREG(info.st_mode)) {
-        // Opens the very file examined, whatever the name holds by now.
-        const std::string self = "/proc/self/fd/" + std::to_string(path);
-        fd = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        fd = reopen(dirFd, name, path, info, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         // A save killed after it gave its new file a read-only mode: where locks are whole-file
         // locks, a read-only descriptor locks as well.
         if (fd < 0 && errno == EACCES)
-            fd = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            fd = reopen(dirFd, name, path, info, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
     ::close(path);
     return fd;

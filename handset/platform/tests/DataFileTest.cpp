@@ -14,23 +14,26 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -200,23 +203,74 @@ TEST(DataFileSave, AFolderThatAllowsNoNewFileIsNamedInTheFailure)
     EXPECT_EQ(dir.read("img2-1.img"), "old");
 }
 
+namespace {
+
+// Where a test's removals run: with /proc mounted, or without it, as in a container or chroot
+// that has none.
+enum class Proc { MOUNTED, ABSENT };
+
+// Takes /proc away from this process (a child of the test): a mount namespace of its own in
+// which nothing is mounted there. False where no such namespace can be made here.
+bool withoutProc()
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    for (int mounted = 0; mounted < 8 && access("/proc/self", F_OK) == 0; ++mounted)
+        if (umount2("/proc", MNT_DETACH) != 0)
+            return false;
+    return access("/proc/self", F_OK) != 0;
+}
+
+class DataFileLeftovers : public ::testing::TestWithParam<Proc> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Proc::ABSENT && ombrix_test::waitStatusOfChild([] { return withoutProc() ? 0 : 1; }) != 0)
+            GTEST_SKIP() << "no mount namespace without /proc can be made here (it needs root)";
+    }
+
+    // Runs `checks` here, or in a child without /proc, which prints its failed checks and fails
+    // the test through them.
+    void where(const std::function<void()>& checks)
+    {
+        if (GetParam() == Proc::MOUNTED)
+            return checks();
+        const int status = ombrix_test::waitStatusOfChild([&] {
+            if (!withoutProc())
+                return 2;
+            checks();
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the checks without /proc (above)";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Proc, DataFileLeftovers, ::testing::Values(Proc::MOUNTED, Proc::ABSENT),
+                         [](const ::testing::TestParamInfo<Proc>& info) {
+                             return info.param == Proc::MOUNTED ? "Mounted" : "Absent";
+                         });
+
+}
+
 // Each save killed between making its new file and the rename leaves that file; the next save
 // of the name removes it, and a whole save leaves none.
-TEST(DataFileSave, LeftoversOfKilledSavesGoWithTheNextSaveOfTheName)
+TEST_P(DataFileLeftovers, LeftoversOfKilledSavesGoWithTheNextSaveOfTheName)
 {
     TempDirectory dir;
     const std::string path = dir.write("img0-0.img", "old");
-    ASSERT_TRUE(killSavesMidway(path, 20));
-    EXPECT_EQ(leftovers(dir.path()).size(), 1u) << "each save removed the one before it left";
-    EXPECT_EQ(dir.read("img0-0.img"), "old");
-    ASSERT_TRUE(save(path, "new"));
+    where([&] {
+        ASSERT_TRUE(killSavesMidway(path, 20));
+        EXPECT_EQ(leftovers(dir.path()).size(), 1u) << "each save removed the one before it left";
+        EXPECT_EQ(dir.read("img0-0.img"), "old");
+        ASSERT_TRUE(save(path, "new"));
+    });
     EXPECT_TRUE(leftovers(dir.path()).empty());
     EXPECT_EQ(dir.read("img0-0.img"), "new");
 }
 
 // A person's own copies beside the data files are never taken for leftovers, nor is a save's
 // file that a running save holds.
-TEST(DataFileSave, OnlyTheSavePatternOfOwnedNamesIsRemoved)
+TEST_P(DataFileLeftovers, OnlyTheSavePatternOfOwnedNamesIsRemoved)
 {
     TempDirectory dir;
     const std::string removed[] = {".img1-0.img.handscene-save.Ab3xY9", ".gsx-3.txt.handscene-save.000000"};
@@ -235,7 +289,7 @@ TEST(DataFileSave, OnlyTheSavePatternOfOwnedNamesIsRemoved)
     const int holder = open(held.c_str(), O_RDONLY);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     const auto owned = [](const std::string& name) { return name != "notes.txt"; };
-    EXPECT_EQ(handscene::removeSaveLeftovers(dir.path(), owned), 2);
+    where([&] { EXPECT_EQ(handscene::removeSaveLeftovers(dir.path(), owned), 2); });
     for (const std::string& name : removed)
         EXPECT_FALSE(std::filesystem::exists(dir.path() + "/" + name)) << name;
     for (const std::string& name : kept)
@@ -244,11 +298,12 @@ TEST(DataFileSave, OnlyTheSavePatternOfOwnedNamesIsRemoved)
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/.img3-0.img.handscene-save.Lnk123"));
     EXPECT_TRUE(std::filesystem::exists(held)) << "held by a running save";
     close(holder);
-    EXPECT_EQ(handscene::removeSaveLeftovers(dir.path(), owned), 1) << "once that save has ended";
-
-    // Nor do saves of those names remove a person's copies.
-    for (const char* name : {"gsx-1.txt", "img0-0.img"})
-        ASSERT_TRUE(save(dir.path() + "/" + name, "new"));
+    where([&] {
+        EXPECT_EQ(handscene::removeSaveLeftovers(dir.path(), owned), 1) << "once that save has ended";
+        // Nor do saves of those names remove a person's copies.
+        for (const char* name : {"gsx-1.txt", "img0-0.img"})
+            ASSERT_TRUE(save(dir.path() + "/" + name, "new"));
+    });
     for (const std::string& name : kept)
         EXPECT_TRUE(std::filesystem::exists(dir.path() + "/" + name)) << name;
 }
@@ -266,43 +321,45 @@ int inChild(const std::function<int()>& body)
 
 // One process holds a half-written save of a name while another saves the name, at its first
 // save of it in that process: both saves succeed and the name holds one of the two whole.
-TEST(DataFileSave, ASaveBesideAnotherProcesssSaveOfTheNameSucceeds)
+TEST_P(DataFileLeftovers, ASaveBesideAnotherProcesssSaveOfTheNameSucceeds)
 {
     TempDirectory dir;
     const std::string path = dir.write("img1-0.img", "old");
     const std::string first(4096, 'a');
     const std::string second(4096, 'b');
-    int toChild[2];
-    int fromChild[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(fromChild), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        DataFile file(path, DataFile::Mode::Write);
-        bool ok = file.writeAll(first.data(), 2048);
-        char go = 0;
-        ok = write(fromChild[1], "h", 1) == 1 && ok; // half written
-        ok = read(toChild[0], &go, 1) == 1 && ok;
-        ok = file.writeAll(first.data() + 2048, 2048) && ok;
-        _exit(file.close() && ok ? 0 : 1);
-    }
-    char held = 0;
-    ASSERT_EQ(read(fromChild[0], &held, 1), 1);
-    EXPECT_TRUE(save(path, second)) << "the save beside the half-written one";
-    ASSERT_EQ(write(toChild[1], "g", 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the half-written save";
+    where([&] {
+        int toChild[2];
+        int fromChild[2];
+        ASSERT_EQ(pipe(toChild), 0);
+        ASSERT_EQ(pipe(fromChild), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            DataFile file(path, DataFile::Mode::Write);
+            bool ok = file.writeAll(first.data(), 2048);
+            char go = 0;
+            ok = write(fromChild[1], "h", 1) == 1 && ok; // half written
+            ok = read(toChild[0], &go, 1) == 1 && ok;
+            ok = file.writeAll(first.data() + 2048, 2048) && ok;
+            _exit(file.close() && ok ? 0 : 1);
+        }
+        char held = 0;
+        ASSERT_EQ(read(fromChild[0], &held, 1), 1);
+        EXPECT_TRUE(save(path, second)) << "the save beside the half-written one";
+        ASSERT_EQ(write(toChild[1], "g", 1), 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the half-written save";
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+            close(fd);
+    });
     const std::string now = dir.read("img1-0.img");
     EXPECT_TRUE(now == first || now == second);
     EXPECT_TRUE(leftovers(dir.path()).empty());
-    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
-        close(fd);
 }
 
 // Many processes, and many threads of each at their first save of a name, save one name at
 // once: none fails, and the name holds one save whole.
-TEST(DataFileSave, ManySavesOfOneNameAtOnceAllSucceed)
+TEST_P(DataFileLeftovers, ManySavesOfOneNameAtOnceAllSucceed)
 {
     struct Case {
         const char* name;
@@ -313,30 +370,32 @@ TEST(DataFileSave, ManySavesOfOneNameAtOnceAllSucceed)
         SCOPED_TRACE(c.name);
         TempDirectory dir;
         const std::string path = dir.write("gsx-1.txt", "old");
-        std::vector<pid_t> children;
-        for (int p = 0; p < c.processes; ++p) {
-            const pid_t child = fork();
-            if (child == 0) {
-                std::atomic<int> failed{0};
-                std::vector<std::thread> threads;
-                for (int t = 0; t < c.threads; ++t)
-                    threads.emplace_back([&, t] {
-                        if (!save(path, std::string(1000, char('A' + (p * 8 + t) % 26))))
-                            ++failed;
-                    });
-                for (std::thread& thread : threads)
-                    thread.join();
-                _exit(failed.load());
+        where([&] {
+            std::vector<pid_t> children;
+            for (int p = 0; p < c.processes; ++p) {
+                const pid_t child = fork();
+                if (child == 0) {
+                    std::atomic<int> failed{0};
+                    std::vector<std::thread> threads;
+                    for (int t = 0; t < c.threads; ++t)
+                        threads.emplace_back([&, t] {
+                            if (!save(path, std::string(1000, char('A' + (p * 8 + t) % 26))))
+                                ++failed;
+                        });
+                    for (std::thread& thread : threads)
+                        thread.join();
+                    _exit(failed.load());
+                }
+                children.push_back(child);
             }
-            children.push_back(child);
-        }
-        int failed = 0;
-        for (pid_t child : children) {
-            int status = 0;
-            waitpid(child, &status, 0);
-            failed += WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
-        }
-        EXPECT_EQ(failed, 0) << "failed saves";
+            int failed = 0;
+            for (pid_t child : children) {
+                int status = 0;
+                waitpid(child, &status, 0);
+                failed += WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+            }
+            EXPECT_EQ(failed, 0) << "failed saves";
+        });
         const std::string now = dir.read("gsx-1.txt");
         EXPECT_EQ(now.size(), 1000u);
         EXPECT_EQ(now, std::string(1000, now[0]));
@@ -739,47 +798,57 @@ extern "C" int flock(int fd, int operation)
 }
 
 // Where flock locks byte ranges, the leftovers of killed saves still go with the next save.
-TEST(DataFileSave, WhereLocksAreByteRangesLeftoversOfKilledSavesStillGo)
+TEST_P(DataFileLeftovers, WhereLocksAreByteRangesLeftoversOfKilledSavesStillGo)
 {
     TempDirectory dir;
     const std::string path = dir.write("img0-0.img", "old");
-    const int result = inChild([&] {
-        g_byteRangeFlock = true;
-        const bool saved = killSavesMidway(path, 5) && save(path, "new");
-        const int removed = handscene::removeSaveLeftovers(dir.path(), [](const std::string&) { return true; });
-        return saved && removed == 0 ? 0 : 1;
+    where([&] {
+        const int result = inChild([&] {
+            g_byteRangeFlock = true;
+            const bool saved = killSavesMidway(path, 5) && save(path, "new");
+            const int removed = handscene::removeSaveLeftovers(dir.path(), [](const std::string&) { return true; });
+            return saved && removed == 0 ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
     });
-    EXPECT_EQ(result, 0);
     EXPECT_EQ(dir.read("img0-0.img"), "new");
     EXPECT_TRUE(leftovers(dir.path()).empty());
 }
 
-// A FIFO named like a leftover is never opened: a writer waiting in open() for a reader goes on
-// waiting.
-TEST(DataFileSave, TheRemovalOpensNoFifoNamedLikeALeftover)
+// A FIFO named like a leftover is never opened: a writer and a reader, each waiting in open()
+// for the other end of a FIFO of its own, go on waiting.
+TEST_P(DataFileLeftovers, TheRemovalOpensNoFifoNamedLikeALeftover)
 {
     TempDirectory dir;
-    const std::string fifo = dir.path() + "/.img0-0.img.handscene-save.FIFOAB";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t writer = fork();
-    if (writer == 0) {
-        const int fd = open(fifo.c_str(), O_WRONLY);
-        _exit(fd >= 0 ? 0 : 1);
+    std::vector<std::pair<std::string, pid_t>> waiting;
+    for (const int end : {O_WRONLY, O_RDONLY}) {
+        const std::string fifo = dir.path() + "/.img0-0.img.handscene-save.FIFO" + (end == O_WRONLY ? "WR" : "RD");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const pid_t waiter = fork();
+        if (waiter == 0) {
+            const int fd = open(fifo.c_str(), end);
+            _exit(fd >= 0 ? 0 : 1);
+        }
+        waiting.emplace_back(fifo, waiter);
+        // Once it waits in open().
+        std::string wchan;
+        for (int i = 0; i < 500 && wchan != "wait_for_partner"; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream("/proc/" + std::to_string(waiter) + "/wchan") >> wchan;
+        }
     }
-    // Once the writer waits in open().
-    std::string wchan;
-    for (int i = 0; i < 500 && wchan != "wait_for_partner"; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream("/proc/" + std::to_string(writer) + "/wchan") >> wchan;
-    }
-    EXPECT_EQ(handscene::removeSaveLeftovers(dir.path(), [](const std::string&) { return true; }), 0);
-    ASSERT_TRUE(save(dir.path() + "/img0-0.img", "new"));
+    where([&] {
+        EXPECT_EQ(handscene::removeSaveLeftovers(dir.path(), [](const std::string&) { return true; }), 0);
+        ASSERT_TRUE(save(dir.path() + "/img0-0.img", "new"));
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    int status = 0;
-    EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the writer still waits";
-    kill(writer, SIGKILL);
-    waitpid(writer, &status, 0);
-    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    for (const auto& [fifo, waiter] : waiting) {
+        int status = 0;
+        EXPECT_EQ(waitpid(waiter, &status, WNOHANG), 0) << fifo << ": still waited on";
+        kill(waiter, SIGKILL);
+        waitpid(waiter, &status, 0);
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    }
 }
 
 // A save whose new version took the name reports success, whatever the close reports after.
