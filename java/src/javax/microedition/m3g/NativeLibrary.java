@@ -11,29 +11,26 @@ import java.lang.ref.Cleaner;
 final class NativeLibrary {
     private static final Cleaner CLEANER = Cleaner.create();
 
-    // The shutdown hook closes the library only once it is loaded: it may start while the
-    // static initialiser still loads it.
-    private static final Object LOADING = new Object();
-    private static boolean loaded; // guarded by LOADING
-
     static {
+        // Threads that render, load or call in may still run while the process ends: once
+        // the native inside has returned, no other enters, so the graphics driver is torn
+        // down with no thread inside it. Later calls raise IllegalStateException.
+        CloseAtShutdown hook = new CloseAtShutdown();
         boolean closeAtShutdown;
-        synchronized (LOADING) {
-            // Threads that render, load or call in may still run while the process ends: once
-            // the native inside has returned, no other enters, so the graphics driver is torn
-            // down with no thread inside it. Later calls raise IllegalStateException.
-            try {
-                Runtime.getRuntime().addShutdownHook(new Thread(NativeLibrary::closeWhenLoaded, "scenebridge shutdown"));
-                closeAtShutdown = true;
-            } catch (IllegalStateException shuttingDown) {
-                closeAtShutdown = false;
-            }
+        try {
+            Runtime.getRuntime().addShutdownHook(new Thread(hook, "scenebridge shutdown"));
+            closeAtShutdown = true;
+        } catch (IllegalStateException shuttingDown) {
+            closeAtShutdown = false;
+        }
+        // A hook that starts meanwhile waits for the load's outcome.
+        synchronized (hook) {
             String path = System.getProperty("ombrix.scenebridge.library");
             if (path != null && !path.isEmpty())
                 System.load(path);
             else
                 System.loadLibrary("scenebridge");
-            loaded = true;
+            hook.loaded = true;
         }
         // First used while the virtual machine already shuts down: closed from the start, as
         // it would have been by the hook.
@@ -41,8 +38,14 @@ final class NativeLibrary {
             closeN();
     }
 
-    private static void closeWhenLoaded() {
-        synchronized (LOADING) {
+    // Closes the library when the virtual machine shuts down, once it is loaded. Where the load
+    // failed it does nothing: it refers to nothing of NativeLibrary, whose start-up then failed,
+    // unless the load succeeded.
+    private static final class CloseAtShutdown implements Runnable {
+        private boolean loaded; // guarded by this
+
+        @Override
+        public synchronized void run() {
             if (loaded)
                 closeN();
         }
