@@ -41,40 +41,38 @@ Transform currentToRoot(const boost::shared_ptr<Node>& node, std::vector<boost::
 
 }
 
-// Each node is aimed with the transforms as they are at its turn, without refreshing (or
-// reading) the cached ones: the walk goes top-down and carries each node's transform to the
-// root, its parent's times its own, so orientations given earlier in this call are seen at
-// once; a reference is composed along its own path. One product a node, however the tree is
-// shaped.
+// Each node is aimed with the transforms as they are at its turn: the walk goes top-down, and a
+// node with children stores its transform to the root, its parent's (just computed) times its
+// own, before its children aim through it, so orientations given earlier in this call are seen
+// at once; a reference's is composed along its own path. One product a node, however the tree
+// is shaped. The stored values are up to date; the changed flags stay as they are, so the next
+// refresh recomputes them all the same.
 void Node::align(boost::shared_ptr<Node> reference)
 {
-    const boost::shared_ptr<Node> top = self();
     if (!reference)
-        reference = top;
+        reference = self();
     std::vector<boost::shared_ptr<Node>> path;
-    // toRoots[i] is the transform to the root of a node on the way down; a pending node names
-    // its parent's entry, and the entries past it belong to earlier siblings' finished subtrees.
-    std::vector<Transform> toRoots;
     const boost::shared_ptr<Node> topParent = getParent();
-    toRoots.push_back(topParent ? currentToRoot(topParent, path) : Transform());
-    std::vector<std::pair<boost::shared_ptr<Node>, std::size_t>> pending{{top, 0}};
+    const Transform topParentToRoot = topParent ? currentToRoot(topParent, path) : Transform();
+    // A node to align, with its parent's transform to the root. The tree holds the nodes:
+    // nothing in the walk changes it.
+    std::vector<std::pair<Node*, const Transform*>> pending{{this, &topParentToRoot}};
     while (!pending.empty()) {
-        const boost::shared_ptr<Node> node = pending.back().first;
-        const std::size_t parentEntry = pending.back().second;
+        Node& node = *pending.back().first;
+        const Transform& parentToRoot = *pending.back().second;
         pending.pop_back();
-        toRoots.resize(parentEntry + 1);
-        node->alignSelf(reference, toRoots[parentEntry], path);
-        ChildLock lock(node->m_childLock);
-        if (node->m_children.empty())
+        node.alignSelf(reference, parentToRoot, path);
+        ChildLock lock(node.m_childLock);
+        if (node.m_children.empty())
             continue;
-        Transform toRoot; // identity for the tree's root
-        if (node != top || topParent) {
-            toRoot.set(toRoots[parentEntry]);
-            toRoot.postMultiply(node->updateCompositeTransform());
+        if (&node != this || topParent) {
+            node.m_toRootTransform.set(parentToRoot);
+            node.m_toRootTransform.postMultiply(node.updateCompositeTransform());
+        } else {
+            node.m_toRootTransform.setIdentity(); // the tree's root
         }
-        toRoots.push_back(toRoot);
-        for (auto it = node->m_children.rbegin(); it != node->m_children.rend(); ++it)
-            pending.emplace_back(*it, toRoots.size() - 1);
+        for (auto it = node.m_children.rbegin(); it != node.m_children.rend(); ++it)
+            pending.emplace_back(it->get(), &node.m_toRootTransform);
     }
 }
 
