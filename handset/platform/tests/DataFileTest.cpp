@@ -722,19 +722,21 @@ TEST(DataFileSave, WhereBitsCannotBeSetASaveFailsOnlyWhenSomeoneWouldGainAccess)
     const struct {
         const char* name;
         mode_t mode;
+        bool nobodys; // else the process's own
         bool saves;
     } cases[] = {
-        {"a private file", 0600, true},
-        {"a file its group may read", 0640, true},
-        {"a file everyone may read", 0644, true},
-        {"a file its owner may only read (root saves it)", 0400, false},
+        {"a private file", 0600, false, true},
+        {"a file its group may read", 0640, false, true},
+        {"a file everyone may read", 0644, false, true},
+        {"a file its owner may only read (root saves it)", 0400, false, false},
+        {"another user's file that user may only read (root saves it)", 0440, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.mode == 0400 && geteuid() != 0)
+        if ((c.mode == 0400 || c.nobodys) && geteuid() != 0)
             continue;
         TempDirectory dir;
-        const std::string path = dir.write("gsx-4.txt", "old");
+        const std::string path = c.nobodys ? fileOfMode(dir, "gsx-4.txt", c.mode) : dir.write("gsx-4.txt", "old");
         ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
         const int result = inChild([&] {
             if (!refuseSyscall(__NR_fchmod, EPERM))
@@ -748,6 +750,7 @@ TEST(DataFileSave, WhereBitsCannotBeSetASaveFailsOnlyWhenSomeoneWouldGainAccess)
         EXPECT_EQ(result, 0);
         EXPECT_EQ(dir.read("gsx-4.txt"), c.saves ? "new" : "old");
         EXPECT_EQ(statOf(path).st_mode & 07777, c.saves ? mode_t(0600) : c.mode);
+        EXPECT_EQ(statOf(path).st_uid, c.nobodys ? NOBODY : geteuid());
         EXPECT_TRUE(leftovers(dir.path()).empty());
     }
 }
