@@ -509,12 +509,16 @@ struct User {
     gid_t gid;
 };
 
-// Runs `body` as `user` (with no other groups) in a child; its result, or -1.
+// Makes this process (a child of the test) `user`, with no other groups.
+bool become(const User& user)
+{
+    return setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0;
+}
+
+// Runs `body` as `user` in a child; its result, or -1.
 int asUser(const User& user, const std::function<int()>& body)
 {
-    return inChild([&] {
-        return setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0 ? body() : 255;
-    });
+    return inChild([&] { return become(user) ? body() : 255; });
 }
 
 // What `user` may open the file at `path` (or a link's target) for: 1 reading, 2 writing.
@@ -670,8 +674,7 @@ TEST(DataFileSave, AUserTheFileShutsOutOpensNoneOfItsNewFiles)
         const pid_t watcher = fork();
         if (watcher == 0) {
             close(stop[1]);
-            const User& who = c.watcher;
-            if (setgroups(0, nullptr) != 0 || setgid(who.gid) != 0 || setuid(who.uid) != 0)
+            if (!become(c.watcher))
                 _exit(255);
             const int events = inotify_init1(IN_CLOEXEC);
             if (events < 0 || inotify_add_watch(events, dir.path().c_str(), IN_CREATE) < 0)
