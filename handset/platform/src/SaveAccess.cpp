@@ -52,27 +52,26 @@ std::vector<char> accessAclOf(const std::string& path)
 
 bool keepAccess(int fd, const struct stat& created, const struct stat& old, const std::string& oldPath)
 {
-    // Every step grants no one more than the old file did: the file changes hands only once its
-    // new owner would hold no more than before, and its group class gets bits only with the
-    // ACL that limits them (before it, they would be the owning group's, which the ACL may shut
-    // out).
+    // At no step does the new file grant anyone more than the old file did: it changes hands
+    // only once its new owner would hold no more than before (the content staying the
+    // process's alone until then), and its group class takes bits only with the ACL that
+    // limits them (before it, they would be the owning group's, which the ACL may shut out).
     mode_t mode = old.st_mode & 0777;
-    const mode_t noGroup = mode & ~mode_t(070);
     const bool sameOwners = created.st_uid == old.st_uid && created.st_gid == old.st_gid;
     bool groupKept = true;
     if (!sameOwners) {
         struct stat handedOver = created;
         handedOver.st_uid = old.st_uid;
         handedOver.st_gid = old.st_gid;
-        if (grantsMoreThan(handedOver, old) && fchmod(fd, noGroup) != 0)
+        if (grantsMoreThan(handedOver, old) && fchmod(fd, mode & 0700) != 0)
             return false;
         if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
-            mode = noGroup;
+            mode &= ~mode_t(070);
             groupKept = false;
         }
     }
     const std::vector<char> acl = groupKept ? accessAclOf(oldPath) : std::vector<char>();
-    if (fchmod(fd, acl.empty() ? mode : noGroup) != 0) {
+    if (fchmod(fd, acl.empty() ? mode : mode & ~mode_t(070)) != 0) {
         struct stat now;
         return fstat(fd, &now) == 0 && !grantsMoreThan(now, old);
     }

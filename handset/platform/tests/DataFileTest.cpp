@@ -587,8 +587,9 @@ extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t siz
 }
 
 // After each step that changes a save's new file (its owner, its bits, its ACL), each user may
-// open the new file for no more than the old file allowed: a file whose ACL shuts its own group
-// out, a link to one, a file its owner may only read (which root saves), a file of a group.
+// open the new file for no more than the old file allowed, and for nothing while the file is
+// still the process's: a file whose ACL shuts its own group out, a link to one, files their
+// owner may only read (which root saves), a file of a group.
 TEST(DataFileSave, AtNoStepDoesASavesNewFileGrantAnyoneMoreThanTheOldFile)
 {
     if (geteuid() != 0)
@@ -603,6 +604,7 @@ TEST(DataFileSave, AtNoStepDoesASavesNewFileGrantAnyoneMoreThanTheOldFile)
         {"an ACL that shuts the group out", STAFF, 0600, true, false},
         {"a link to a file of such an ACL", STAFF, 0600, true, true},
         {"a file its owner may only read", NOBODY, 0440, false, false},
+        {"a file everyone may only read", NOBODY, 0444, false, false},
         {"a file of another group that it may read", STAFF, 0640, false, false},
     };
     for (const auto& c : cases) {
@@ -624,8 +626,11 @@ TEST(DataFileSave, AtNoStepDoesASavesNewFileGrantAnyoneMoreThanTheOldFile)
             const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name - 1);
             ASSERT_GT(length, 0);
             ++steps;
+            struct stat now {};
+            fstat(fd, &now);
+            const bool processs = now.st_uid == geteuid();
             for (std::size_t u = 0; u < std::size(WATCHERS); ++u)
-                if (const int more = accessOf(WATCHERS[u], std::string(name, std::size_t(length))) & ~before[u])
+                if (const int more = accessOf(WATCHERS[u], std::string(name, std::size_t(length))) & (processs ? 3 : ~before[u]))
                     gained += "step " + std::to_string(steps) + ": " + WATCHERS[u].name + (more & 2 ? " writes" : " reads") + "\n";
         };
         const bool saved = save(path, "new");
