@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -209,6 +210,11 @@ namespace {
 // that has none.
 enum class Proc { MOUNTED, ABSENT };
 
+void PrintTo(Proc proc, std::ostream* out)
+{
+    *out << (proc == Proc::MOUNTED ? "Mounted" : "Absent");
+}
+
 // Takes /proc away from this process (a child of the test): a mount namespace of its own in
 // which nothing is mounted there. False where no such namespace can be made here.
 bool withoutProc()
@@ -247,7 +253,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Proc, DataFileLeftovers, ::testing::Values(Proc::MOUNTED, Proc::ABSENT),
                          [](const ::testing::TestParamInfo<Proc>& info) {
-                             return info.param == Proc::MOUNTED ? "Mounted" : "Absent";
+                             return ::testing::PrintToString(info.param);
                          });
 
 }
