@@ -27,7 +27,7 @@ using NodePtr = boost::shared_ptr<Node>;
 
 const float kTolerance = 1e-4f;
 
-// align reads the cached to-root transforms as they are, so every scene is refreshed first.
+// Refreshes the scene's transforms to the root, as a frame would before align.
 void refresh(Node& node)
 {
     node.getRoot()->updateToRootTransform(false, Transform());

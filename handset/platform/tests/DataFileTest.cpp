@@ -121,6 +121,20 @@ bool linkToFileOf(const TempDirectory& dir, const std::string& name, const std::
     return true;
 }
 
+const gid_t STAFF = 50;
+
+struct User {
+    const char* name;
+    uid_t uid;
+    gid_t gid;
+};
+
+// Makes this process (a child of the test) `user`, with no other groups.
+bool become(const User& user)
+{
+    return setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0;
+}
+
 // Runs `body` as an ordinary user: in a child that gives up root for nobody when the tests run
 // as root (the folder becomes nobody's first), else right here. Its result, or -1.
 int asOrdinaryUser(const TempDirectory& dir, const std::function<int()>& body)
@@ -131,8 +145,7 @@ int asOrdinaryUser(const TempDirectory& dir, const std::function<int()>& body)
         return -1;
     const pid_t child = fork();
     if (child == 0) {
-        const bool dropped = setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0;
-        _exit(dropped ? body() : 99);
+        _exit(become({"nobody", NOBODY, NOBODY}) ? body() : 99);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -507,20 +520,6 @@ std::string accessAcl(const std::string& path)
 
 namespace {
 
-const gid_t STAFF = 50;
-
-struct User {
-    const char* name;
-    uid_t uid;
-    gid_t gid;
-};
-
-// Makes this process (a child of the test) `user`, with no other groups.
-bool become(const User& user)
-{
-    return setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0;
-}
-
 // Runs `body` as `user` in a child; its result, or -1.
 int asUser(const User& user, const std::function<int()>& body)
 {
@@ -634,9 +633,9 @@ TEST(DataFileSave, AtNoStepDoesASavesNewFileGrantAnyoneMoreThanTheOldFile)
             ++steps;
             struct stat now {};
             fstat(fd, &now);
-            const bool processs = now.st_uid == geteuid();
+            const bool stillTheProcesss = now.st_uid == geteuid();
             for (std::size_t u = 0; u < std::size(WATCHERS); ++u)
-                if (const int more = accessOf(WATCHERS[u], std::string(name, std::size_t(length))) & (processs ? 3 : ~before[u]))
+                if (const int more = accessOf(WATCHERS[u], std::string(name, std::size_t(length))) & (stillTheProcesss ? 3 : ~before[u]))
                     gained += "step " + std::to_string(steps) + ": " + WATCHERS[u].name + (more & 2 ? " writes" : " reads") + "\n";
         };
         const bool saved = save(path, "new");
@@ -890,7 +889,7 @@ TEST(DataFileSave, LinksAndAclsGiveNoOneAccessThroughASave)
         GTEST_SKIP() << "needs root to make files of another group";
     TempDirectory dir;
     const std::string link = dir.path() + "/img0-0.img";
-    ASSERT_TRUE(linkToFileOf(dir, "img0-0.img", "elsewhere.img", 50 /* staff */, 0640));
+    ASSERT_TRUE(linkToFileOf(dir, "img0-0.img", "elsewhere.img", STAFF, 0640));
     ASSERT_TRUE(save(link, "new"));
     const struct stat saved = statOf(link);
     EXPECT_TRUE(S_ISREG(saved.st_mode));
