@@ -2,6 +2,8 @@
 // +Y), flat, a chain and bushy, of 1,000 and 10,000 aligned nodes, beside a refresh of the same
 // tree's transforms to the root with every node changed: the walk a frame pays anyway after
 // the billboards turned. Each node's alignment should cost the same in every shape and size.
+// Besides, 1,000 flat billboards facing a camera 1 and 1,000 groups deep: a deep reference should
+// cost its depth once a call, not once a billboard.
 #include "ombrix_m3g/Camera.h"
 #include "ombrix_m3g/Group.h"
 #include "ombrix_m3g/World.h"
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,13 +29,20 @@ struct Billboards {
 
 // Flat: every node a child of the world. Chain: each the child of the one before. Bushy: a tree
 // of four children a node, filled level by level.
-Billboards build(Shape shape, int count)
+Billboards build(Shape shape, int count, int cameraDepth = 1)
 {
     Billboards b;
     b.world = World::create();
     b.camera = Camera::create();
     b.camera->setTranslation(3, 4, 50);
-    b.world->addChild(b.camera);
+    boost::shared_ptr<Node> above = b.world;
+    for (int level = 1; level < cameraDepth; ++level) {
+        auto group = Group::create();
+        group->setTranslation(0, 0, 0.01f);
+        above->addChild(group);
+        above = group;
+    }
+    above->addChild(b.camera);
     for (int i = 0; i < count; ++i) {
         auto node = Group::create();
         if (shape == FLAT)
@@ -49,13 +59,15 @@ Billboards build(Shape shape, int count)
     return b;
 }
 
-// Built once a shape and size for the process: a chain of 10,000 takes a while to make.
-const Billboards& billboards(Shape shape, int count)
+// Built once a shape, size and camera depth for the process: a chain of 10,000 takes a while to
+// make.
+const Billboards& billboards(Shape shape, int count, int cameraDepth = 1)
 {
-    static std::map<std::pair<int, int>, Billboards> built;
-    auto it = built.find({shape, count});
+    static std::map<std::tuple<int, int, int>, Billboards> built;
+    const std::tuple<int, int, int> key(shape, count, cameraDepth);
+    auto it = built.find(key);
     if (it == built.end())
-        it = built.emplace(std::make_pair(int(shape), count), build(shape, count)).first;
+        it = built.emplace(key, build(shape, count, cameraDepth)).first;
     return it->second;
 }
 
@@ -65,6 +77,14 @@ void BM_Align(benchmark::State& state, Shape shape)
     for (auto _ : state)
         b.world->align(b.camera);
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_AlignTowardsACameraDeepIn(benchmark::State& state)
+{
+    const Billboards& b = billboards(FLAT, 1000, int(state.range(0)));
+    for (auto _ : state)
+        b.world->align(b.camera);
+    state.SetItemsProcessed(state.iterations() * 1000);
 }
 
 void BM_RefreshOfEveryChangedNode(benchmark::State& state, Shape shape)
@@ -85,6 +105,7 @@ void BM_RefreshOfEveryChangedNode(benchmark::State& state, Shape shape)
 BENCHMARK_CAPTURE(BM_Align, flat, FLAT)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Align, chain, CHAIN)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Align, bushy, BUSHY)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlignTowardsACameraDeepIn)->ArgName("depth")->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RefreshOfEveryChangedNode, flat, FLAT)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RefreshOfEveryChangedNode, chain, CHAIN)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RefreshOfEveryChangedNode, bushy, BUSHY)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -75,7 +75,9 @@ Node::NodeTraverser::~NodeTraverser() {}
 Node::Node() {}
 
 // Children that die with this node are taken apart here, one after the other, so that
-// destroying a tree of any depth never recurses.
+// destroying a tree of any depth never recurses. A child held elsewhere outlives its parent and
+// is detached as removeChild detaches one: it becomes its subtree's root, and the subtree's
+// transforms to the root are recomputed under it, no longer under the dead ancestors.
 Node::~Node()
 {
     std::vector<boost::shared_ptr<Node>> pending;
@@ -88,6 +90,8 @@ Node::~Node()
             for (auto& grandchild : child->m_children)
                 pending.push_back(std::move(grandchild));
             child->m_children.clear();
+        } else {
+            child->updateSceneGraphInfo(boost::shared_ptr<Node>());
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,19 +42,65 @@ Transform currentToRoot(const boost::shared_ptr<Node>& node, std::vector<boost::
 
 }
 
+// Only the nodes of the aligned subtree that have a target turn during one align call, so a node
+// none of whose ancestors (nor itself) is one of them keeps its transform to the root for the
+// whole call: the usual camera, beside the billboards or above them. Its transform is composed
+// once, however deep the node and however many nodes aim at it. Any other reference is composed
+// anew at each use, through the orientations given so far.
+class AlignmentReferences {
+public:
+    explicit AlignmentReferences(const Node& alignRoot) : m_alignRoot(alignRoot) {}
+
+    Transform toRoot(const boost::shared_ptr<Node>& node)
+    {
+        if (m_last == nullptr || m_last->node != node) {
+            auto found = m_known.find(node.get());
+            if (found == m_known.end()) {
+                const bool fixed = !mayTurn(node);
+                found = m_known.emplace(node.get(), Known{node, fixed, fixed ? currentToRoot(node, m_path) : Transform()}).first;
+            }
+            m_last = &found->second;
+        }
+        return m_last->fixed ? m_last->toRoot : currentToRoot(node, m_path);
+    }
+
+private:
+    // Whether the node or one of its ancestors is in the aligned subtree and has a target.
+    bool mayTurn(const boost::shared_ptr<Node>& node) const
+    {
+        bool aimed = false;
+        for (boost::shared_ptr<Node> at = node; at; at = at->getParent()) {
+            aimed = aimed || at->getAlignmentTarget(Node::Z_AXIS) != Node::NONE ||
+                    at->getAlignmentTarget(Node::Y_AXIS) != Node::NONE;
+            if (at.get() == &m_alignRoot)
+                return aimed;
+        }
+        return false;
+    }
+
+    struct Known {
+        boost::shared_ptr<Node> node; // held, so that no other node takes its address
+        bool fixed;
+        Transform toRoot; // when fixed
+    };
+    const Node& m_alignRoot;
+    std::unordered_map<const Node*, Known> m_known;
+    const Known* m_last = nullptr;
+    std::vector<boost::shared_ptr<Node>> m_path;
+};
+
 // Each node is aimed with the transforms as they are at its turn: the walk goes top-down, and a
 // node with children stores its transform to the root, its parent's (just computed) times its
 // own, before its children aim through it, so orientations given earlier in this call are seen
-// at once; a reference's is composed along its own path. One product a node, however the tree
-// is shaped. The stored values are up to date; the changed flags stay as they are, so the next
-// refresh recomputes them all the same.
+// at once. One product a node, however the tree is shaped. The stored values are up to date;
+// the changed flags stay as they are, so the next refresh recomputes them all the same.
 void Node::align(boost::shared_ptr<Node> reference)
 {
     if (!reference)
         reference = self();
-    std::vector<boost::shared_ptr<Node>> path;
+    AlignmentReferences references(*this);
     const boost::shared_ptr<Node> topParent = getParent();
-    const Transform topParentToRoot = topParent ? currentToRoot(topParent, path) : Transform();
+    const Transform topParentToRoot = topParent ? references.toRoot(topParent) : Transform();
     // A node to align, with its parent's transform to the root. The tree holds the nodes:
     // nothing in the walk changes it.
     std::vector<std::pair<Node*, const Transform*>> pending{{this, &topParentToRoot}};
@@ -61,7 +108,7 @@ void Node::align(boost::shared_ptr<Node> reference)
         Node& node = *pending.back().first;
         const Transform& parentToRoot = *pending.back().second;
         pending.pop_back();
-        node.alignSelf(reference, parentToRoot, path);
+        node.alignSelf(reference, parentToRoot, references);
         ChildLock lock(node.m_childLock);
         if (node.m_children.empty())
             continue;
@@ -77,7 +124,7 @@ void Node::align(boost::shared_ptr<Node> reference)
 }
 
 void Node::alignSelf(const boost::shared_ptr<Node>& reference, const Transform& parentToRoot,
-                     std::vector<boost::shared_ptr<Node>>& path)
+                     AlignmentReferences& references)
 {
     if (m_zTarget == NONE && m_yTarget == NONE)
         return;
@@ -92,17 +139,30 @@ void Node::alignSelf(const boost::shared_ptr<Node>& reference, const Transform& 
     frame.postTranslate(translation[0], translation[1], translation[2]);
     frame.invert();
 
+    // Both references are read as they stand when the node's turn begins: one below the node
+    // must not move with the z step's turn before the y step reads it.
     boost::shared_ptr<Node> zReference;
     Transform zToRoot;
     if (m_zTarget != NONE) {
         zReference = m_zReference.lock();
         if (!zReference)
             zReference = reference;
+        zToRoot = references.toRoot(zReference);
+    }
+    boost::shared_ptr<Node> yReference;
+    Transform yToRoot;
+    if (m_yTarget != NONE) {
+        yReference = m_yReference.lock();
+        if (!yReference)
+            yReference = reference;
+        yToRoot = yReference == zReference ? zToRoot : references.toRoot(yReference);
+    }
+
+    if (m_zTarget != NONE) {
         if (zReference->getRoot() != root)
             throw std::runtime_error("Node.align - z-axis reference is not in the same scene graph as this node");
         if (zReference.get() == this)
             throw std::runtime_error("Node.align - z-axis reference is aligned to itself or a decendent");
-        zToRoot = currentToRoot(zReference, path);
         float v[4];
         if (!targetVector(m_zTarget, v))
             throw std::runtime_error("Node.align -- internal error encountered. Invalid zTarget");
@@ -138,14 +198,10 @@ void Node::alignSelf(const boost::shared_ptr<Node>& reference, const Transform& 
 
     if (m_yTarget == NONE)
         return;
-    boost::shared_ptr<Node> yReference = m_yReference.lock();
-    if (!yReference)
-        yReference = reference;
     if (yReference->getRoot() != root)
         throw std::runtime_error("Node.align - y-axis reference is not in the same scene graph as this node");
     if (yReference.get() == this)
         throw std::runtime_error("Node.align - y-axis reference is aligned to itself or a decendent");
-    const Transform yToRoot = zReference && yReference == zReference ? zToRoot : currentToRoot(yReference, path);
     float v[4];
     if (!targetVector(m_yTarget, v))
         throw std::runtime_error("Node.align -- internal error encountered. Invalid yTarget");

@@ -1,16 +1,23 @@
 #include "ExactThrow.h"
 #include "OutputCapture.h"
+#include "TestScenes.h"
+#include "ombrix_m3g/Appearance.h"
 #include "ombrix_m3g/Camera.h"
 #include "ombrix_m3g/Group.h"
+#include "ombrix_m3g/RayIntersection.h"
 #include "ombrix_m3g/World.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ombrix_m3g::Camera;
@@ -614,4 +621,365 @@ TEST(Alignment, EveryNodeOfATreeFacesItsTarget)
                        normalized({to[0] - from[0], to[1] - from[1], to[2] - from[2]}), 1e-3f);
         }
     }
+}
+
+namespace {
+
+// An independent model of one node's alignment, in double precision, from the transforms to
+// the root as they stand when the node's turn begins (read through getTransformTo): +Z towards
+// the z target by the shortest turn, then a turn about the new +Z taking +Y towards the y
+// target's projection into the node's xy plane.
+using Vec3d = std::array<double, 3>;
+
+double dot(const Vec3d& a, const Vec3d& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+Vec3d cross(const Vec3d& a, const Vec3d& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+Vec3d scaled(const Vec3d& v, double s)
+{
+    return {v[0] * s, v[1] * s, v[2] * s};
+}
+
+// v turned by `radians` about the unit `axis` (Rodrigues).
+Vec3d turned(const Vec3d& v, const Vec3d& axis, double radians)
+{
+    const Vec3d c = cross(axis, v);
+    const double k = dot(axis, v) * (1 - std::cos(radians));
+    const double s = std::sin(radians), co = std::cos(radians);
+    return {v[0] * co + c[0] * s + axis[0] * k, v[1] * co + c[1] * s + axis[1] * k, v[2] * co + c[2] * s + axis[2] * k};
+}
+
+// Where a node's orientation sends its +Z and +Y.
+struct Axes {
+    Vec3d z, y;
+};
+
+Axes axesOf(const Node& node)
+{
+    const std::array<float, 4> o = orientationOf(node);
+    const double length = std::sqrt(double(o[1]) * o[1] + double(o[2]) * o[2] + double(o[3]) * o[3]);
+    if (o[0] == 0.0f || length == 0.0)
+        return {{0, 0, 1}, {0, 1, 0}};
+    const Vec3d axis = {o[1] / length, o[2] / length, o[3] / length};
+    const double radians = double(o[0]) * M_PI / 180.0;
+    return {turned({0, 0, 1}, axis, radians), turned({0, 1, 0}, axis, radians)};
+}
+
+Vec3d targetOf(int target, const Transform& toRoot, const Transform& frame)
+{
+    float v[4] = {0, 0, 0, 1};
+    if (target != Node::ORIGIN) {
+        v[3] = 0;
+        v[target - Node::X_AXIS] = 1;
+    }
+    toRoot.transform(4, v);
+    frame.transform(4, v);
+    return {v[0], v[1], v[2]};
+}
+
+// The model's turn of `node`, given to it as the model's result (so that later nodes see it);
+// false where the turn is ill-conditioned (a target almost behind, or almost on the z axis),
+// where float rounding may decide it.
+bool modelTurn(Node& node, const NodePtr& reference, const NodePtr& root, Axes& result)
+{
+    const int zTarget = node.getAlignmentTarget(Node::Z_AXIS);
+    const int yTarget = node.getAlignmentTarget(Node::Y_AXIS);
+    if (zTarget == Node::NONE && yTarget == Node::NONE)
+        return true;
+    Transform frame;
+    if (const NodePtr parent = node.getParent())
+        frame = toRootOf(*parent, root);
+    float t[3];
+    node.getTranslation(t);
+    frame.postTranslate(t[0], t[1], t[2]);
+    frame.invert();
+    const auto referenceFor = [&](int axis) {
+        const NodePtr set = node.getAlignmentReference(axis);
+        return set ? set : reference;
+    };
+    // Both references as they stand now, before the node turns.
+    const Vec3d z = zTarget == Node::NONE ? Vec3d{0, 0, 1}
+                                          : targetOf(zTarget, toRootOf(*referenceFor(Node::Z_AXIS), root), frame);
+    const Vec3d y = yTarget == Node::NONE ? Vec3d{}
+                                          : targetOf(yTarget, toRootOf(*referenceFor(Node::Y_AXIS), root), frame);
+    const double zLength = std::sqrt(dot(z, z));
+    if (zLength < 1e-2)
+        return false;
+    const Vec3d forward = scaled(z, 1 / zLength);
+    if (forward[2] < -0.999)
+        return false;
+    Vec3d zAxis = {0, 0, 1};
+    double zRadians = 0;
+    const Vec3d c = cross({0, 0, 1}, forward);
+    if (dot(c, c) > 1e-12) {
+        zAxis = scaled(c, 1 / std::sqrt(dot(c, c)));
+        zRadians = std::acos(std::min(1.0, forward[2]));
+    }
+    result.z = forward;
+    result.y = turned({0, 1, 0}, zAxis, zRadians);
+    node.setOrientation(float(zRadians * 180 / M_PI), float(zAxis[0]), float(zAxis[1]), float(zAxis[2]));
+    if (yTarget == Node::NONE)
+        return true;
+    Vec3d up = turned(y, zAxis, -zRadians); // into the turned frame
+    up[2] = 0;
+    const double upLength = std::sqrt(dot(up, up));
+    if (upLength < 0.05 * std::sqrt(dot(y, y)))
+        return false;
+    const double yRadians = std::atan2(-up[0], up[1]);
+    result.y = turned(scaled(up, 1 / upLength), zAxis, zRadians);
+    node.postRotate(float(yRadians * 180 / M_PI), 0, 0, 1);
+    return true;
+}
+
+// The model's alignment of `top`'s subtree, node by node in the order align takes them, each
+// node's result given to it before the next is computed; the nodes then get their orientations
+// back. False where a turn was ill-conditioned.
+bool modelAlignment(Node& top, const NodePtr& reference, const NodePtr& root, std::vector<std::pair<Node*, Axes>>& out)
+{
+    std::vector<std::pair<Node*, std::array<float, 4>>> before;
+    std::vector<Node*> pending{&top};
+    bool conditioned = true;
+    while (!pending.empty() && conditioned) {
+        Node& node = *pending.back();
+        pending.pop_back();
+        before.emplace_back(&node, orientationOf(node));
+        Axes axes{};
+        conditioned = modelTurn(node, reference, root, axes);
+        out.emplace_back(&node, node.getAlignmentTarget(Node::Z_AXIS) == Node::NONE &&
+                                        node.getAlignmentTarget(Node::Y_AXIS) == Node::NONE
+                                    ? axesOf(node)
+                                    : axes);
+        for (int i = node.getChildCount() - 1; i >= 0; --i)
+            pending.push_back(node.getChild(i).get());
+    }
+    for (const auto& [node, o] : before)
+        node->setOrientation(o[0], o[1], o[2], o[3]);
+    return conditioned;
+}
+
+// Where the node's axes differ from the model's by more than rounding, a line that says so.
+std::string differenceFrom(const Node& node, const Axes& expected, const std::string& name)
+{
+    const Axes actual = axesOf(node);
+    const auto apart = [](const Vec3d& a, const Vec3d& b) {
+        return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+    };
+    if (apart(actual.z, expected.z) < 2e-3 && apart(actual.y, expected.y) < 2e-3)
+        return "";
+    std::ostringstream line;
+    line << name << ": +Z (" << actual.z[0] << ", " << actual.z[1] << ", " << actual.z[2] << "), expected ("
+         << expected.z[0] << ", " << expected.z[1] << ", " << expected.z[2] << "); +Y (" << actual.y[0] << ", "
+         << actual.y[1] << ", " << actual.y[2] << "), expected (" << expected.y[0] << ", " << expected.y[1] << ", "
+         << expected.y[2] << ")\n";
+    return line.str();
+}
+
+}
+
+// A reference below the aligned node is read as it stood when the node's turn began: the z step's
+// turn (or its reset to the identity) does not carry it along before the y step reads it.
+TEST(Alignment, AYReferenceBelowTheNodeIsReadAsItStoodBeforeTheTurn)
+{
+    // world -> {cam, N -> C -> D}: D two levels below N.
+    struct Scene {
+        boost::shared_ptr<World> world = World::create();
+        boost::shared_ptr<Camera> cam = Camera::create();
+        boost::shared_ptr<Group> n = Group::create();
+        boost::shared_ptr<Group> c = Group::create();
+        boost::shared_ptr<Group> d = Group::create();
+        Scene()
+        {
+            world->addChild(cam);
+            world->addChild(n);
+            cam->setTranslation(10, 1, 2);
+            n->setTranslation(0, 0.5f, 0);
+            c->setTranslation(0.5f, 1, 0);
+            d->setTranslation(0.5f, 0, 0.5f);
+            c->addChild(d);
+        }
+        // D, set as N's y reference while it is N's sibling, then moved below N.
+        void yReferenceMovedBelow(const NodePtr& zRef, int zTarget)
+        {
+            world->addChild(c);
+            n->setAlignment(zRef, zTarget, d, Node::ORIGIN);
+            world->removeChild(c);
+            n->addChild(c);
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<std::pair<NodePtr, NodePtr>(Scene&)> setUp; // the node aligned, the reference
+        float angle;   // where the turn is known in closed form (else NAN)
+        Vec3 axis;
+    } cases[] = {
+        {"the align argument as y reference",
+         [](Scene& s) {
+             s.n->addChild(s.c);
+             s.n->setAlignment(s.cam, Node::ORIGIN, NodePtr(), Node::ORIGIN);
+             return std::make_pair(NodePtr(s.n), NodePtr(s.d));
+         },
+         NAN, {}},
+        {"a y reference moved below the node, the world aligned",
+         [](Scene& s) {
+             s.yReferenceMovedBelow(s.cam, Node::ORIGIN);
+             return std::make_pair(NodePtr(s.world), NodePtr());
+         },
+         NAN, {}},
+        {"z NONE, the node turned 40 degrees about z by the application",
+         [](Scene& s) {
+             s.yReferenceMovedBelow(NodePtr(), Node::NONE);
+             s.c->setTranslation(0, 1, 0);
+             s.d->setTranslation(0, 0, 0);
+             s.n->setOrientation(40, 0, 0, 1);
+             return std::make_pair(NodePtr(s.world), NodePtr());
+         },
+         40.0f, {0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        const auto [top, reference] = c.setUp(s);
+        std::vector<std::pair<Node*, Axes>> expected;
+        ASSERT_TRUE(modelAlignment(*top, reference ? reference : top, s.world, expected));
+        top->align(reference);
+        std::string differences;
+        for (const auto& [node, axes] : expected)
+            differences += differenceFrom(*node, axes, node == s.n.get() ? "N" : "another node");
+        EXPECT_EQ(differences, "");
+        if (!std::isnan(c.angle)) {
+            const std::array<float, 4> o = orientationOf(*s.n);
+            EXPECT_NEAR(o[0], c.angle, kTolerance);
+            expectNear({o[1], o[2], o[3]}, c.axis);
+        }
+    }
+}
+
+// Random trees: nodes placed, turned and scaled at random, aligned towards references anywhere
+// (ancestors, other branches, the world, the camera, and nodes below the aligned node, moved
+// there after the alignment was set), the world or one subtree aligned at a time, towards a
+// camera inside the world. Every node must end as the model says.
+TEST(Alignment, RandomTreesEndAsTheModelSays)
+{
+    std::mt19937 random(20261216);
+    const auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    const auto below = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    int treesChecked = 0;
+    int differing = 0;
+    std::string differences;
+    for (int tree = 0; tree < 300; ++tree) {
+        auto world = World::create();
+        auto camera = Camera::create();
+        world->addChild(camera);
+        camera->setTranslation(uniform(-20, 20), uniform(-20, 20), uniform(-20, 20));
+        const int count = 2 + below(24);
+        std::vector<boost::shared_ptr<Group>> nodes;
+        std::vector<int> parents; // -1: the world
+        for (int i = 0; i < count; ++i) {
+            auto node = Group::create();
+            node->setTranslation(uniform(-3, 3), uniform(-3, 3), uniform(-3, 3));
+            node->setOrientation(uniform(-180, 180), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+            node->setScale(uniform(0.5f, 2), uniform(0.5f, 2), uniform(0.5f, 2));
+            world->addChild(node);
+            nodes.push_back(node);
+            parents.push_back(below(i + 1) - 1);
+        }
+        const auto isBelow = [&](int node, int ancestor) {
+            for (int at = parents[std::size_t(node)]; at >= 0; at = parents[std::size_t(at)])
+                if (at == ancestor)
+                    return true;
+            return false;
+        };
+        // Set while every node is the world's child, so that any node may be a reference. A third
+        // of the nodes aim at nothing: references below them alone stay put during the call.
+        for (int i = 0; i < count; ++i) {
+            if (below(3) == 0)
+                continue;
+            std::vector<NodePtr> others{NodePtr(), world, camera};
+            std::vector<NodePtr> descendants;
+            for (int j = 0; j < count; ++j) {
+                if (j != i)
+                    others.push_back(nodes[std::size_t(j)]);
+                if (isBelow(j, i))
+                    descendants.push_back(nodes[std::size_t(j)]);
+            }
+            const NodePtr zRef = others[std::size_t(below(int(others.size())))];
+            const NodePtr yRef = !descendants.empty() && below(2) == 0
+                                     ? descendants[std::size_t(below(int(descendants.size())))]
+                                     : others[std::size_t(below(int(others.size())))];
+            const int zTarget = below(5);
+            int yTarget = below(5);
+            if (zRef == yRef && zTarget == yTarget)
+                yTarget = Node::NONE;
+            nodes[std::size_t(i)]->setAlignment(zRef, zTarget, yRef, yTarget);
+        }
+        for (int i = 0; i < count; ++i) {
+            world->removeChild(nodes[std::size_t(i)]);
+            const int parent = parents[std::size_t(i)];
+            (parent < 0 ? NodePtr(world) : NodePtr(nodes[std::size_t(parent)]))->addChild(nodes[std::size_t(i)]);
+        }
+        const NodePtr top = below(3) == 0 ? NodePtr(nodes[std::size_t(below(count))]) : NodePtr(world);
+
+        std::vector<std::pair<Node*, Axes>> expected;
+        if (!modelAlignment(*top, camera, world, expected))
+            continue;
+        top->align(camera);
+        ++treesChecked;
+        for (const auto& [node, axes] : expected) {
+            const std::string difference = differenceFrom(*node, axes, "tree " + std::to_string(tree));
+            if (!difference.empty() && ++differing <= 10)
+                differences += difference;
+        }
+    }
+    EXPECT_EQ(differences, "") << differing << " nodes differ";
+    EXPECT_GE(treesChecked, 250) << "trees whose turns are all well-conditioned";
+}
+
+// A subtree whose world was dropped stands as a tree of its own, measured from its top: aligning
+// it leaves the transforms between its nodes as they are, for getTransformTo and for picking.
+TEST(Alignment, AnOrphanedSubtreeIsMeasuredFromItsTop)
+{
+    // G -> {A (aligned), H -> K}, in a world, until the world goes.
+    auto g = Group::create();
+    auto a = Group::create();
+    auto h = Group::create();
+    auto k = ombrix_test::makeRectangle(-1, -1, 1, 1, 0, 0xFFFFFFFF, ombrix_m3g::Appearance::create());
+    g->addChild(a);
+    g->addChild(h);
+    h->addChild(k);
+    g->setTranslation(0.4f, 2.4f, 0);
+    g->setOrientation(30, 0, 0, 1);
+    a->setTranslation(0, 0, -1);
+    h->setTranslation(0.5f, 0, 0);
+    k->setTranslation(0.3f, 0, 0);
+    a->setAlignment(NodePtr(), Node::ORIGIN, NodePtr(), Node::NONE);
+    {
+        auto world = World::create();
+        world->addChild(g);
+        refresh(*world);
+    }
+    ASSERT_FALSE(g->getParent());
+
+    g->align(NodePtr());
+
+    expectNear(compositeDirection(*a, {0, 0, 1}), {0, 0, 1});
+    const struct {
+        const char* name;
+        NodePtr to;
+        Vec3 where;
+    } cases[] = {{"K from H", h, {0.3f, 0, 0}}, {"K from G", g, {0.8f, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transform t;
+        ASSERT_TRUE(k->getTransformTo(c.to, t));
+        expectNear(applied(t, {0, 0, 0}, 1.0f), c.where);
+    }
+    ombrix_m3g::RayIntersection hit;
+    ASSERT_TRUE(h->pick(-1, 0.3f, 0, 10, 0, 0, -1, &hit)) << "a pick from H at K";
+    EXPECT_EQ(hit.getIntersected(), k);
 }

@@ -10,6 +10,7 @@
 
 namespace ombrix_m3g {
 
+class AlignmentReferences;
 class Camera;
 class Mesh;
 class RayIntersection;
@@ -122,10 +123,10 @@ private:
     static void collectPickables(const boost::shared_ptr<Node>& node, int scope,
                                  std::vector<boost::shared_ptr<Node>>& pending,
                                  std::vector<boost::shared_ptr<Mesh>>& pickList);
-    // This node's own alignment, under a parent whose transform to the root is `parentToRoot`;
-    // `path` is scratch space.
+    // This node's own alignment, under a parent whose transform to the root is `parentToRoot`,
+    // aiming through the references' transforms of this align call.
     void alignSelf(const boost::shared_ptr<Node>& reference, const Transform& parentToRoot,
-                   std::vector<boost::shared_ptr<Node>>& path);
+                   AlignmentReferences& references);
     void storeAlignment(const boost::shared_ptr<Node>& zRef, int zTarget, const boost::shared_ptr<Node>& yRef,
                         int yTarget);
 
