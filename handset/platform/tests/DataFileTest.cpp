@@ -586,8 +586,39 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group)
     return int(accessStep(syscall(SYS_fchown, fd, owner, group), fd));
 }
 
+// While a test looks at every step, an access ACL is written as tmpfs writes one: the mode takes
+// the ACL's owner, group-class and other bits first, and that moment is looked at too, before the
+// ACL's entries hold.
 extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
 {
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t perm;
+        std::uint32_t id;
+    };
+    if (g_afterAccessStep && std::strcmp(name, "system.posix_acl_access") == 0 && size > 4 &&
+        (size - 4) % sizeof(Entry) == 0) {
+        mode_t bits = 0;
+        mode_t groupObj = 0;
+        bool masked = false;
+        for (std::size_t at = 4; at < size; at += sizeof(Entry)) {
+            Entry entry;
+            std::memcpy(&entry, static_cast<const char*>(value) + at, sizeof entry);
+            const mode_t perm = entry.perm & 07;
+            if (entry.tag == 0x01)
+                bits |= perm << 6;
+            else if (entry.tag == 0x04)
+                groupObj = perm;
+            else if (entry.tag == 0x10)
+                bits |= perm << 3, masked = true;
+            else if (entry.tag == 0x20)
+                bits |= perm;
+        }
+        if (!masked)
+            bits |= groupObj << 3;
+        if (syscall(SYS_fchmod, fd, bits) == 0)
+            g_afterAccessStep(fd);
+    }
     return int(accessStep(syscall(SYS_fsetxattr, fd, name, value, size, flags), fd));
 }
 
@@ -765,6 +796,46 @@ TEST(DataFileSave, WhereBitsCannotBeSetASaveFailsOnlyWhenSomeoneWouldGainAccess)
         EXPECT_EQ(statOf(path).st_mode & 07777, c.saves ? mode_t(0600) : c.mode);
         EXPECT_EQ(statOf(path).st_uid, c.nobodys ? NOBODY : geteuid());
         EXPECT_TRUE(leftovers(dir.path()).empty());
+    }
+}
+
+// Where the file system refuses owners, root's save of another user's file cannot keep its group:
+// the new file is root's, its group class gets no bits, and others, among whom the old group's
+// members now count, only what that group also had.
+TEST(DataFileSave, WhereTheGroupCannotBeKeptOthersGetNoMoreThanTheGroupHad)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files of other owners and open them as their users";
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool acl; // user:daemon:r--, group::--- (of the mode), mask::r--
+        mode_t expected;
+    } cases[] = {
+        {"a group with fewer bits than others", 0604, false, 0600},
+        {"an ACL that shuts the group out and lets others read", 0604, true, 0600},
+        {"a group with what others have", 0644, false, 0604},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0) << "the watchers may look in";
+        const std::string path = dir.path() + "/gsx-2.txt";
+        ASSERT_TRUE(fileOf(dir, "gsx-2.txt", STAFF, c.mode));
+        if (c.acl && !setAccessAcl(path, c.mode, 1, 4, 4)) {
+            ADD_FAILURE() << "the file system here keeps no ACLs";
+            continue;
+        }
+        std::vector<int> before;
+        for (const User& user : WATCHERS)
+            before.push_back(accessOf(user, path));
+        EXPECT_EQ(inChild([&] { return refuseSyscall(__NR_fchown, EPERM) && save(path, "new") ? 0 : 1; }), 0);
+        EXPECT_EQ(dir.read("gsx-2.txt"), "new");
+        const struct stat saved = statOf(path);
+        EXPECT_EQ(saved.st_uid, geteuid());
+        EXPECT_EQ(saved.st_mode & 07777, c.expected);
+        for (std::size_t u = 0; u < std::size(WATCHERS); ++u)
+            EXPECT_EQ(accessOf(WATCHERS[u], path) & ~before[u], 0) << WATCHERS[u].name << " gains";
     }
 }
 

@@ -3,6 +3,7 @@ package javax.microedition.m3g;
 import com.sun.management.HotSpotDiagnosticMXBean;
 import java.lang.management.ManagementFactory;
 import java.lang.ref.Cleaner;
+import java.util.concurrent.TimeUnit;
 
 // Loads the native library once, releases native handles when their Java objects become
 // unreachable and closes the library when the virtual machine shuts down. The library is found
@@ -23,31 +24,62 @@ final class NativeLibrary {
         } catch (IllegalStateException shuttingDown) {
             closeAtShutdown = false;
         }
-        // A hook that starts meanwhile waits for the load's outcome.
-        synchronized (hook) {
+        boolean loaded = false;
+        boolean shutdownWentOn;
+        try {
             String path = System.getProperty("ombrix.scenebridge.library");
             if (path != null && !path.isEmpty())
                 System.load(path);
             else
                 System.loadLibrary("scenebridge");
-            hook.loaded = true;
+            loaded = true;
+        } finally {
+            shutdownWentOn = hook.loadEnded(loaded);
         }
-        // First used while the virtual machine already shuts down: closed from the start, as
-        // it would have been by the hook.
-        if (!closeAtShutdown)
+        // First used while the virtual machine already shuts down, or loaded only after the
+        // shutdown stopped waiting for it: closed from the start, as it would have been by the
+        // hook.
+        if (!closeAtShutdown || shutdownWentOn)
             closeN();
     }
 
-    // Closes the library when the virtual machine shuts down, once it is loaded. Where the load
-    // failed it does nothing: it refers to nothing of NativeLibrary, whose start-up then failed,
-    // unless the load succeeded.
+    // Closes the library when the virtual machine shuts down, once it is loaded. A load still
+    // running then (one that opens a display that never answers may never return) is waited for
+    // no longer than the close waits for a native inside; the shutdown then goes on. Where the
+    // load failed it does nothing: it refers to nothing of NativeLibrary, whose start-up then
+    // failed, unless the load succeeded. The load holds nothing the hook waits for.
     private static final class CloseAtShutdown implements Runnable {
-        private boolean loaded; // guarded by this
+        private static final long PATIENCE_NANOS = TimeUnit.SECONDS.toNanos(10); // the close's, in closeN
+        private static final int LOADING = 0;
+        private static final int LOADED = 1;
+        private static final int FAILED = 2;
+        private int load = LOADING; // guarded by this
+        private boolean wentOn; // guarded by this: the shutdown stopped waiting for the load
+
+        // Records the load's outcome; true when the library loaded after the shutdown went on
+        // without it, so that it is for the loader to close.
+        synchronized boolean loadEnded(boolean loaded) {
+            load = loaded ? LOADED : FAILED;
+            notifyAll();
+            return loaded && wentOn;
+        }
 
         @Override
-        public synchronized void run() {
-            if (loaded)
-                closeN();
+        public void run() {
+            synchronized (this) {
+                final long giveUp = System.nanoTime() + PATIENCE_NANOS;
+                try {
+                    for (long left = PATIENCE_NANOS; load == LOADING && left > 0; left = giveUp - System.nanoTime())
+                        TimeUnit.NANOSECONDS.timedWait(this, left);
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                }
+                if (load == LOADING)
+                    wentOn = true;
+                if (load != LOADED)
+                    return;
+            }
+            closeN();
         }
     }
 
