@@ -23,6 +23,11 @@ void closeLibrary()
 
 namespace detail {
 
+void raiseLibraryClosed()
+{
+    raiseJava(java_exception::IllegalState, LIBRARY_CLOSED);
+}
+
 void raiseUnlisted(JNIEnv* env, const std::exception& e)
 {
     const char* javaClass = java_exception::Runtime;

@@ -103,6 +103,10 @@ namespace detail {
 // Natives working without the library's lock, which closing waits for.
 inline std::atomic<int> g_unlockedNatives{0};
 
+// Raises IllegalStateException LIBRARY_CLOSED. Out of line and cold: every native would
+// otherwise build the message in its own frame, on the path of every call.
+[[noreturn, gnu::cold, gnu::noinline]] void raiseLibraryClosed();
+
 class NativeEntry {
 public:
     explicit NativeEntry(JNIEnv* env)
@@ -111,7 +115,7 @@ public:
             if (g_collectionDue.load(std::memory_order_relaxed))
                 collectWhenOverBudget(env); // unlocked: it must not keep other threads out
             if (!libraryLock().lock())
-                raiseJava(java_exception::IllegalState, LIBRARY_CLOSED);
+                raiseLibraryClosed();
             ++s_depth; // from here on the destructor gives the lock back
             if (g_releasesQueued.load(std::memory_order_acquire))
                 drainReleaseQueue(env);
@@ -121,24 +125,25 @@ public:
     }
     ~NativeEntry()
     {
-        if (--s_depth == 0) {
-            if (s_lockLost)
-                s_lockLost = false;
-            else
-                libraryLock().unlock();
-        }
+        if (--s_depth == 0)
+            libraryLock().unlock();
+        else if (s_depth == LOCK_LOST) [[unlikely]]
+            s_depth = 0; // the outermost native returns without the lock
     }
     NativeEntry(const NativeEntry&) = delete;
     NativeEntry& operator=(const NativeEntry&) = delete;
 
     static bool outermost() { return s_depth == 1; }
     // The outermost native could not take the lock back: it was closed meanwhile.
-    static void lockLost() { s_lockLost = true; }
+    static void lockLost() { s_depth += LOCK_LOST; }
 
 private:
-    // Initial-exec, both: read on every call, they must not cost a call to find.
+    // Added to the depth of a thread whose outermost native lost the lock, so that the count
+    // never reaches 0 on its way out, nor is the outermost native's own: the call that took
+    // the lock normally pays no test of its own for it.
+    static constexpr int LOCK_LOST = 1 << 30;
+    // Initial-exec: read on every call, it must not cost a call to find.
     [[gnu::tls_model("initial-exec")]] static inline thread_local int s_depth = 0;
-    [[gnu::tls_model("initial-exec")]] static inline thread_local bool s_lockLost = false;
 };
 
 struct NoEntry {
