@@ -27,6 +27,13 @@ bool targetVector(int target, float* v)
     return true;
 }
 
+// An axis's reference: the node set for it, while it lives, else the one the call was given.
+boost::shared_ptr<Node> referenceOr(const boost::weak_ptr<Node>& set, const boost::shared_ptr<Node>& given)
+{
+    boost::shared_ptr<Node> node = set.lock();
+    return node ? node : given;
+}
+
 // The transform from the root of the node's tree down to the node as the tree stands now,
 // composed top-down as a refresh of the cached ones composes it. `path` is scratch space.
 Transform currentToRoot(const boost::shared_ptr<Node>& node, std::vector<boost::shared_ptr<Node>>& path)
@@ -141,22 +148,12 @@ void Node::alignSelf(const boost::shared_ptr<Node>& reference, const Transform& 
 
     // Both references are read as they stand when the node's turn begins: one below the node
     // must not move with the z step's turn before the y step reads it.
-    boost::shared_ptr<Node> zReference;
-    Transform zToRoot;
-    if (m_zTarget != NONE) {
-        zReference = m_zReference.lock();
-        if (!zReference)
-            zReference = reference;
-        zToRoot = references.toRoot(zReference);
-    }
-    boost::shared_ptr<Node> yReference;
-    Transform yToRoot;
-    if (m_yTarget != NONE) {
-        yReference = m_yReference.lock();
-        if (!yReference)
-            yReference = reference;
-        yToRoot = yReference == zReference ? zToRoot : references.toRoot(yReference);
-    }
+    const boost::shared_ptr<Node> zReference = m_zTarget != NONE ? referenceOr(m_zReference, reference) : nullptr;
+    const Transform zToRoot = zReference ? references.toRoot(zReference) : Transform();
+    const boost::shared_ptr<Node> yReference = m_yTarget != NONE ? referenceOr(m_yReference, reference) : nullptr;
+    const Transform yToRoot = !yReference                ? Transform()
+                              : yReference == zReference ? zToRoot
+                                                         : references.toRoot(yReference);
 
     if (m_zTarget != NONE) {
         if (zReference->getRoot() != root)
