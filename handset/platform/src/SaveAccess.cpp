@@ -32,25 +32,6 @@ bool grantsMoreThan(const struct stat& now, const struct stat& old)
 
 const char ACCESS_ACL[] = "system.posix_acl_access";
 
-// The access ACL of the file at `path` (following a link), empty when it has none.
-std::vector<char> accessAclOf(const std::string& path)
-{
-    std::vector<char> acl(256);
-    for (;;) {
-        const ssize_t size = getxattr(path.c_str(), ACCESS_ACL, acl.data(), acl.size());
-        if (size >= 0) {
-            acl.resize(std::size_t(size));
-            return acl;
-        }
-        if (errno != ERANGE)
-            return {};
-        const ssize_t needed = getxattr(path.c_str(), ACCESS_ACL, nullptr, 0);
-        if (needed <= 0)
-            return {};
-        acl.resize(std::size_t(needed));
-    }
-}
-
 // An access ACL as the kernel passes it: a version word, then entries of a tag, permission bits
 // and an id, all little-endian on this machine.
 struct AclEntry {
@@ -61,9 +42,24 @@ struct AclEntry {
 const std::uint32_t ACL_VERSION = 2;
 const std::uint16_t ACL_USER_OBJ = 0x01, ACL_GROUP_OBJ = 0x04, ACL_MASK = 0x10, ACL_OTHER = 0x20;
 
-// The entries of `acl`; empty where it is not a well-formed ACL.
-std::vector<AclEntry> aclEntries(const std::vector<char>& acl)
+// The entries of the access ACL of the file at `path` (following a link); none where it has no
+// ACL or one that is not well formed.
+std::vector<AclEntry> accessAclOf(const std::string& path)
 {
+    std::vector<char> acl(256);
+    for (;;) {
+        const ssize_t size = getxattr(path.c_str(), ACCESS_ACL, acl.data(), acl.size());
+        if (size >= 0) {
+            acl.resize(std::size_t(size));
+            break;
+        }
+        if (errno != ERANGE)
+            return {};
+        const ssize_t needed = getxattr(path.c_str(), ACCESS_ACL, nullptr, 0);
+        if (needed <= 0)
+            return {};
+        acl.resize(std::size_t(needed));
+    }
     std::uint32_t version = 0;
     if (acl.size() < sizeof version || (acl.size() - sizeof version) % sizeof(AclEntry) != 0)
         return {};
@@ -119,7 +115,7 @@ bool keepAccess(int fd, const struct stat& created, const struct stat& old, cons
     // process's alone until then), and its group class takes bits only once the ACL that
     // limits them holds (before it, they would be the owning group's, which the ACL may shut out).
     mode_t mode = old.st_mode & 0777;
-    const std::vector<AclEntry> acl = aclEntries(accessAclOf(oldPath));
+    const std::vector<AclEntry> acl = accessAclOf(oldPath);
     const bool sameOwners = created.st_uid == old.st_uid && created.st_gid == old.st_gid;
     bool groupKept = true;
     if (!sameOwners) {

@@ -470,6 +470,13 @@ TEST(DataFileSave, AGroupThatCannotBeKeptLosesItsBitsAndALinkPassesOnItsTargets)
 
 namespace {
 
+// An entry of an access ACL as the kernel passes it.
+struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t perm;
+    std::uint32_t id;
+};
+
 // From here on the process's system call `nr` fails with `error` without running, as on a file
 // system that refuses it.
 bool refuseSyscall(int nr, int error)
@@ -491,14 +498,9 @@ bool refuseSyscall(int nr, int error)
 // user `named` with `namedBits`, the mask `maskBits`.
 bool setAccessAcl(const std::string& path, mode_t mode, uid_t named, unsigned namedBits, unsigned maskBits)
 {
-    struct Entry {
-        std::uint16_t tag;
-        std::uint16_t perm;
-        std::uint32_t id;
-    };
     struct {
         std::uint32_t version = 2;
-        Entry entries[5];
+        AclEntry entries[5];
     } acl;
     const std::uint32_t none = std::uint32_t(-1);
     acl.entries[0] = {0x01, std::uint16_t((mode >> 6) & 7), none};
@@ -561,6 +563,15 @@ const User WATCHERS[] = {
     {"anyone else", 1002, 1002},
 };
 
+// What each of the watchers may open the file at `path` for.
+std::vector<int> watchersAccessOf(const std::string& path)
+{
+    std::vector<int> access;
+    for (const User& user : WATCHERS)
+        access.push_back(accessOf(user, path));
+    return access;
+}
+
 // Set while a test looks at every step of a save: called with the descriptor that each fchmod,
 // fchown and fsetxattr has just changed.
 std::function<void(int)> g_afterAccessStep;
@@ -591,18 +602,13 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group)
 // ACL's entries hold.
 extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
 {
-    struct Entry {
-        std::uint16_t tag;
-        std::uint16_t perm;
-        std::uint32_t id;
-    };
     if (g_afterAccessStep && std::strcmp(name, "system.posix_acl_access") == 0 && size > 4 &&
-        (size - 4) % sizeof(Entry) == 0) {
+        (size - 4) % sizeof(AclEntry) == 0) {
         mode_t bits = 0;
         mode_t groupObj = 0;
         bool masked = false;
-        for (std::size_t at = 4; at < size; at += sizeof(Entry)) {
-            Entry entry;
+        for (std::size_t at = 4; at < size; at += sizeof(AclEntry)) {
+            AclEntry entry;
             std::memcpy(&entry, static_cast<const char*>(value) + at, sizeof entry);
             const mode_t perm = entry.perm & 07;
             if (entry.tag == 0x01)
@@ -652,9 +658,7 @@ TEST(DataFileSave, AtNoStepDoesASavesNewFileGrantAnyoneMoreThanTheOldFile)
             ADD_FAILURE() << "the file could not be made (or the file system here keeps no ACLs)";
             continue;
         }
-        std::vector<int> before;
-        for (const User& user : WATCHERS)
-            before.push_back(accessOf(user, path));
+        const std::vector<int> before = watchersAccessOf(path);
         int steps = 0;
         std::string gained;
         g_afterAccessStep = [&](int fd) {
@@ -674,8 +678,9 @@ TEST(DataFileSave, AtNoStepDoesASavesNewFileGrantAnyoneMoreThanTheOldFile)
         EXPECT_TRUE(saved);
         EXPECT_GT(steps, 0);
         EXPECT_EQ(gained, "");
+        const std::vector<int> after = watchersAccessOf(path);
         for (std::size_t u = 0; u < std::size(WATCHERS); ++u)
-            EXPECT_EQ(accessOf(WATCHERS[u], path), before[u]) << WATCHERS[u].name << ", once saved";
+            EXPECT_EQ(after[u], before[u]) << WATCHERS[u].name << ", once saved";
     }
 }
 
@@ -826,16 +831,15 @@ TEST(DataFileSave, WhereTheGroupCannotBeKeptOthersGetNoMoreThanTheGroupHad)
             ADD_FAILURE() << "the file system here keeps no ACLs";
             continue;
         }
-        std::vector<int> before;
-        for (const User& user : WATCHERS)
-            before.push_back(accessOf(user, path));
+        const std::vector<int> before = watchersAccessOf(path);
         EXPECT_EQ(inChild([&] { return refuseSyscall(__NR_fchown, EPERM) && save(path, "new") ? 0 : 1; }), 0);
         EXPECT_EQ(dir.read("gsx-2.txt"), "new");
         const struct stat saved = statOf(path);
         EXPECT_EQ(saved.st_uid, geteuid());
         EXPECT_EQ(saved.st_mode & 07777, c.expected);
+        const std::vector<int> after = watchersAccessOf(path);
         for (std::size_t u = 0; u < std::size(WATCHERS); ++u)
-            EXPECT_EQ(accessOf(WATCHERS[u], path) & ~before[u], 0) << WATCHERS[u].name << " gains";
+            EXPECT_EQ(after[u] & ~before[u], 0) << WATCHERS[u].name << " gains";
     }
 }
 

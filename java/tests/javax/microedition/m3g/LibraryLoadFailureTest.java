@@ -5,7 +5,6 @@ import static org.junit.Assert.assertTrue;
 
 import java.io.File;
 import java.nio.file.Files;
-import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
 import org.junit.Test;
@@ -41,14 +40,7 @@ public class LibraryLoadFailureTest {
     // The whole output of WithoutTheLibrary with the library setting and `how`, once it ended
     // with status 0.
     private static String run(String library, String how) throws Exception {
-        List<String> command = new ArrayList<>();
-        command.add(new File(System.getProperty("java.home"), "bin/java").getPath());
-        command.add("-Xcheck:jni");
-        command.add(library);
-        command.add("-cp");
-        command.add(System.getProperty("java.class.path"));
-        command.add(WithoutTheLibrary.class.getName());
-        command.add(how);
+        List<String> command = ChildJvm.command(library, WithoutTheLibrary.class, how);
         File log = File.createTempFile("without-library", ".txt");
         try {
             Process p = new ProcessBuilder(command).redirectErrorStream(true).redirectOutput(log).start();

@@ -87,14 +87,9 @@ public class LibraryLoadHangTest {
     // Starts UseWhileTheLoadHangs with `how` on the silent display, ends it once its load is
     // connected (by a line on its input, or SIGTERM) and returns its exit status.
     private static int run(SilentDisplay display, String how) throws Exception {
-        List<String> command = new ArrayList<>();
-        command.add(new File(System.getProperty("java.home"), "bin/java").getPath());
-        command.add("-Xcheck:jni");
-        command.add("-Dombrix.scenebridge.library=" + System.getProperty("ombrix.scenebridge.library"));
-        command.add("-cp");
-        command.add(System.getProperty("java.class.path"));
-        command.add(UseWhileTheLoadHangs.class.getName());
-        command.add(how);
+        List<String> command = ChildJvm.command(
+                "-Dombrix.scenebridge.library=" + System.getProperty("ombrix.scenebridge.library"),
+                UseWhileTheLoadHangs.class, how);
         File log = File.createTempFile("load-hangs", ".txt");
         try {
             ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true).redirectOutput(log);
