@@ -10,6 +10,7 @@ import java.net.ServerSocket;
 import java.net.Socket;
 import java.nio.file.Files;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
 import org.junit.Test;
@@ -17,12 +18,17 @@ import org.junit.Test;
 // A program whose library's load never returns (the load opens the display, and this one
 // accepts the connection and never answers) still ends while the load hangs: the shutdown waits
 // for the load no longer than the close waits for a native inside. System.exit from another
-// thread ends it with the exit's status, SIGTERM with 143.
+// thread ends it with the exit's status, SIGTERM with 143. The exit comes once the load is
+// known to wait on the display, and at moments from 0 to 100 ms after the first use began:
+// before the load, while the library's classes start, or during the load.
 public class LibraryLoadHangTest {
     @Test
     public void aProgramEndsWhileItsLibrarysLoadHangs() throws Exception {
         try (SilentDisplay display = new SilentDisplay()) {
             assertEquals("a daemon thread's first use, then System.exit(7)", 7, run(display, "exit"));
+            for (String moment : new String[] {"0", "20", "100"})
+                assertEquals("System.exit(7) " + moment + " ms after a daemon thread's first use began", 7,
+                        run(display, "exit", moment));
             assertEquals("the main thread's first use, then SIGTERM", 143, run(display, "main"));
         }
     }
@@ -84,22 +90,26 @@ public class LibraryLoadHangTest {
         }
     }
 
-    // Starts UseWhileTheLoadHangs with `how` on the silent display, ends it once its load is
-    // connected (by a line on its input, or SIGTERM) and returns its exit status.
-    private static int run(SilentDisplay display, String how) throws Exception {
+    // Starts UseWhileTheLoadHangs with `how` on the silent display and returns its exit status.
+    // Without a moment it is ended once its load is connected (by a line on its input, or
+    // SIGTERM); with one, it ends itself then.
+    private static int run(SilentDisplay display, String how, String... moment) throws Exception {
+        List<String> arguments = new ArrayList<>();
+        arguments.add(how);
+        arguments.addAll(Arrays.asList(moment));
         List<String> command = ChildJvm.command(
                 "-Dombrix.scenebridge.library=" + System.getProperty("ombrix.scenebridge.library"),
-                UseWhileTheLoadHangs.class, how);
+                UseWhileTheLoadHangs.class, arguments.toArray(new String[0]));
         File log = File.createTempFile("load-hangs", ".txt");
         try {
             ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true).redirectOutput(log);
             builder.environment().put("DISPLAY", "127.0.0.1:" + display.number);
             int before = display.count();
             Process p = builder.start();
-            boolean connected = display.awaitMoreThan(before);
+            boolean connected = moment.length > 0 || display.awaitMoreThan(before);
             if (how.equals("main")) {
                 p.destroy(); // SIGTERM
-            } else {
+            } else if (moment.length == 0) {
                 p.getOutputStream().write('\n');
                 p.getOutputStream().flush();
             }
